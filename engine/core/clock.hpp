@@ -1,0 +1,54 @@
+// The program's clock: every wait in the engine (tweens, timed steps, the demo host) reads frame times
+// from it. `ManualClock` moves only when a frame is started, by a fixed step; `RealClock` reads wall time.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+namespace engine {
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  /// Starts the next frame and returns its time in seconds; the first frame runs at 0.
+  virtual double start_frame() = 0;
+  /// Time of the frame started last (0 before the first).
+  virtual double now() const = 0;
+  /// True for the manual clock, whose time moves only frame by frame.
+  virtual bool is_manual() const = 0;
+};
+
+/// Frame N runs at N / fps seconds, N counted as an integer so that sums never drift.
+class ManualClock final : public Clock {
+ public:
+  explicit ManualClock(int fps = 60);
+  double start_frame() override;
+  double now() const override;
+  bool is_manual() const override { return true; }
+  int fps() const { return fps_; }
+  /// Number of the frame started last (-1 before the first).
+  std::int64_t frame() const { return frame_; }
+  /// Frames that `advance` by `seconds` runs: ceil(seconds * fps).
+  std::int64_t frames_for(double seconds) const;
+
+ private:
+  int fps_;
+  std::int64_t frame_ = -1;
+};
+
+/// Wall time, measured from the start of the first frame.
+class RealClock final : public Clock {
+ public:
+  double start_frame() override;
+  double now() const override { return now_; }
+  bool is_manual() const override { return false; }
+  /// Wall time since the first frame, without starting a frame.
+  double elapsed() const;
+
+ private:
+  bool started_ = false;
+  std::chrono::steady_clock::time_point origin_{};
+  double now_ = 0.0;
+};
+
+}  // namespace engine

@@ -1,0 +1,49 @@
+// The one way the app reaches the native host: named host calls with typed arguments, and host messages
+// (object, message, payload) that the engine delivers between frames on the main thread.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace engine {
+
+/// One argument of a host call: a Java String, int, boolean or long[].
+using HostArg = std::variant<std::string, std::int32_t, bool, std::vector<std::int64_t>>;
+
+/// One message from the host to the receiver object named `object`.
+struct HostMessage {
+  std::string object;
+  std::string message;
+  std::string payload;
+};
+
+/// Thrown by `HostChannel::call` when the call cannot be delivered; it ends the operation that made it.
+class HostCallError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class HostChannel {
+ public:
+  virtual ~HostChannel() = default;
+  /// Makes the named call on the host. Throws `HostCallError` when the host cannot take it.
+  virtual void call(std::string_view method, std::span<const HostArg> args) = 0;
+  /// Appends the messages that arrived since the last poll, in arrival order; main thread, once a frame.
+  /// `now` is the frame time of the program's clock.
+  virtual void poll(double now, std::vector<HostMessage>& out) = 0;
+  /// Clock time at which `poll` will next produce a message by itself (a simulated host), or infinity.
+  virtual double next_due() const { return std::numeric_limits<double>::infinity(); }
+  /// A descriptor that becomes readable when messages may be waiting (a pipe, an eventfd), or -1.
+  virtual int wait_fd() const { return -1; }
+};
+
+/// The JSON-lines text of a host call: {"call":"connectVpn","args":["..."]}.
+std::string host_call_line(std::string_view method, std::span<const HostArg> args);
+
+}  // namespace engine

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The project's front door: set-up, build, demo, tests and benchmarks.
+#   ./vpnui.sh demo      set up, build, run the demo (a window, or headless screenshots without a display)
+#   ./vpnui.sh test      set up, build, run every test, then again under the sanitizers
+#   ./vpnui.sh bench     set up, build, run the benchmarks
+#   ./vpnui.sh build [PRESET]
+set -euo pipefail
+cd "$(dirname "$0")"
+
+setup() {
+  ./scripts/setup-debian.sh
+  if [ -z "${JAVA_HOME:-}" ]; then
+    JAVA_HOME=$(dirname "$(dirname "$(readlink -f "$(command -v javac)")")")
+    export JAVA_HOME
+  fi
+}
+
+build() {
+  local preset=$1
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$(nproc)"
+}
+
+run_tests() {
+  local preset=$1
+  build "$preset"
+  ctest --preset "$preset" -j "$(nproc)"
+}
+
+cmd=${1:-help}
+case "$cmd" in
+  demo)
+    setup
+    build dev
+    shift
+    exec ./scripts/demo.sh build/dev "$@"
+    ;;
+  test)
+    setup
+    run_tests ci
+    run_tests asan
+    ;;
+  bench)
+    setup
+    build dev
+    ./build/dev/bench/vpnui_bench "${@:2}"
+    ;;
+  build)
+    setup
+    build "${2:-dev}"
+    ;;
+  *)
+    sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'
+    [ "$cmd" = help ] || exit 2
+    ;;
+esac
