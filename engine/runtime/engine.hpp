@@ -1,0 +1,102 @@
+// The runtime the app runs in: owns the scene tree and the tweens, holds the services (clock, host
+// channel, HTTP client, save store) and runs one frame in a fixed order: input events, host messages,
+// per-frame steps, HTTP completions, tweens, then end-of-frame changes (destruction, scene loads) and
+// drawing. An exception from any handler is logged as one line and the frame goes on.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/core/clock.hpp"
+#include "engine/host/host_channel.hpp"
+#include "engine/http/http_client.hpp"
+#include "engine/runtime/input.hpp"
+#include "engine/scene/scene_tree.hpp"
+#include "engine/store/save_store.hpp"
+#include "engine/tween/tween.hpp"
+
+namespace engine {
+
+class Engine {
+ public:
+  using HttpDone = std::function<void(const HttpResult&)>;
+  /// Called after a frame's work, with whether anything visible changed; draws when it likes.
+  using FrameObserver = std::function<void(bool changed)>;
+  /// Hands a pointer event to the UI (hit test and button actions).
+  using PointerHandler = std::function<void(const InputEvent&)>;
+
+  explicit Engine(Clock& clock);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  /// The engine of this process; components reach it here. Throws std::logic_error when there is none.
+  static Engine& current();
+  static bool exists();
+
+  SceneTree& tree() { return tree_; }
+  TweenRunner& tweens() { return tweens_; }
+  Clock& clock() { return clock_; }
+
+  void set_host(HostChannel* host) { host_ = host; }
+  /// The host channel; throws HostCallError when none is set.
+  HostChannel& host();
+  void set_http(HttpClient* http) { http_ = http; }
+  void set_store(SaveStore* store) { store_ = store; }
+  /// The save store; throws std::logic_error when none is set.
+  SaveStore& store();
+  void set_pointer_handler(PointerHandler handler) { pointer_handler_ = std::move(handler); }
+  void set_frame_observer(FrameObserver observer) { frame_observer_ = std::move(observer); }
+
+  /// Starts a request; `done` runs once in the frame that takes its completion. Throws std::logic_error
+  /// when no HTTP client is set.
+  HttpClient::Id start_http(HttpRequest request, HttpDone done);
+  /// Gives up a request: its `done` never runs.
+  void cancel_http(HttpClient::Id id);
+  bool http_busy() const { return http_ != nullptr && http_->busy(); }
+
+  /// Queues an input event for the next frame.
+  void queue_input(const InputEvent& event) { input_.push_back(event); }
+  /// Queues a host message as if the host had sent it (delivered in the next frame).
+  void queue_message(HostMessage message) { injected_.push_back(std::move(message)); }
+
+  /// Runs one frame.
+  void run_frame();
+  /// Time of the running (or last) frame, in seconds.
+  double time() const { return time_; }
+  /// Duration of the running frame: its time minus the previous frame's (0 for the first).
+  double frame_duration() const { return frame_duration_; }
+  /// Frames run so far.
+  std::int64_t frames() const { return frames_; }
+  /// The Back key was released during this frame.
+  bool back_released() const { return back_released_; }
+  /// Clock time at which the loop must run a frame next without outside input (infinity for none); the
+  /// current time when something animates on screen.
+  double next_due() const;
+
+ private:
+  void deliver(const HostMessage& message);
+
+  Clock& clock_;
+  SceneTree tree_;
+  TweenRunner tweens_;
+  HostChannel* host_ = nullptr;
+  HttpClient* http_ = nullptr;
+  SaveStore* store_ = nullptr;
+  PointerHandler pointer_handler_;
+  FrameObserver frame_observer_;
+  std::vector<InputEvent> input_;
+  std::vector<HostMessage> injected_;
+  std::vector<HostMessage> inbox_;
+  std::vector<HttpClient::Completion> completions_;
+  std::map<HttpClient::Id, HttpDone> http_waiting_;
+  double time_ = 0.0;
+  double frame_duration_ = 0.0;
+  std::int64_t frames_ = 0;
+  bool back_released_ = false;
+};
+
+}  // namespace engine

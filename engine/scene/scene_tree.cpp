@@ -1,0 +1,218 @@
+#include "engine/scene/scene_tree.hpp"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "engine/core/guard.hpp"
+
+namespace engine {
+
+SceneTree::~SceneTree() {
+  for (auto& root : scene_roots_) {
+    destroy_subtree(*root);
+  }
+  for (auto& root : kept_roots_) {
+    destroy_subtree(*root);
+  }
+}
+
+void SceneTree::register_scene(std::string name, Builder builder) { builders_[std::move(name)] = std::move(builder); }
+
+bool SceneTree::has_scene(std::string_view name) const { return builders_.find(name) != builders_.end(); }
+
+void SceneTree::load_scene(std::string_view name) {
+  if (!has_scene(name)) {
+    throw std::invalid_argument("unknown scene \"" + std::string(name) + "\"");
+  }
+  if (in_frame_) {
+    pending_load_ = std::string(name);
+  } else {
+    perform_load(std::string(name));
+  }
+}
+
+Node& SceneTree::add_root(std::shared_ptr<Node> node) {
+  node->root_tree_ = this;
+  scene_roots_.push_back(node);
+  changed_ = true;
+  if (!loading_ && node->active_in_hierarchy()) {
+    awaken(*node);
+  }
+  return *node;
+}
+
+Node& SceneTree::add_root(std::string name) { return add_root(Node::create(std::move(name))); }
+
+void SceneTree::keep_across_scenes(Node& root) {
+  const auto it = std::find_if(scene_roots_.begin(), scene_roots_.end(), [&](const auto& r) { return r.get() == &root; });
+  if (it == scene_roots_.end()) {
+    return;
+  }
+  kept_roots_.push_back(*it);
+  scene_roots_.erase(it);
+}
+
+std::vector<Node*> SceneTree::roots() const {
+  std::vector<Node*> out;
+  out.reserve(scene_roots_.size() + kept_roots_.size());
+  for (const auto& r : scene_roots_) {
+    out.push_back(r.get());
+  }
+  for (const auto& r : kept_roots_) {
+    out.push_back(r.get());
+  }
+  return out;
+}
+
+Node* SceneTree::find_root(std::string_view name) const {
+  for (Node* r : roots()) {
+    if (r->name() == name && !r->destroy_requested()) {
+      return r;
+    }
+  }
+  return nullptr;
+}
+
+Node* SceneTree::find(std::string_view path) const {
+  const auto slash = path.find('/');
+  Node* root = find_root(path.substr(0, slash));
+  if (root == nullptr || slash == std::string_view::npos) {
+    return root;
+  }
+  return root->find(path.substr(slash + 1));
+}
+
+void SceneTree::awaken(Node& node) {
+  node.walk([](Node& n) {
+    if (!n.active_in_hierarchy()) {
+      return;
+    }
+    // Indexing, not iterators: an awake may attach further components to its own node.
+    for (std::size_t i = 0; i < n.components_.size(); ++i) {
+      Component* c = n.components_[i].get();
+      if (!c->awoken_) {
+        c->awoken_ = true;
+        guarded("awake", [c] { c->awake(); });
+      }
+    }
+  });
+}
+
+std::vector<Component*> SceneTree::active_components() const {
+  std::vector<Component*> out;
+  for (Node* root : roots()) {
+    root->walk([&out](Node& n) {
+      if (!n.active_in_hierarchy() || n.destroy_requested()) {
+        return;
+      }
+      for (const auto& c : n.components_) {
+        out.push_back(c.get());
+      }
+    });
+  }
+  return out;
+}
+
+void SceneTree::run_frame_steps() {
+  // Starts may activate further pages whose components then start in the same frame; the bound only
+  // protects against a start that keeps activating new components for ever.
+  for (int round = 0; round < 16; ++round) {
+    bool any = false;
+    for (Component* c : active_components()) {
+      if (!c->started_ && c->awoken_) {
+        c->started_ = true;
+        any = true;
+        guarded("start", [c] { c->start(); });
+      }
+    }
+    if (!any) {
+      break;
+    }
+  }
+  for (Component* c : active_components()) {
+    // An earlier step this frame may have hidden or destroyed the node.
+    if (c->started_ && c->node().active_in_hierarchy() && !c->node().destroy_requested()) {
+      guarded("update", [c] { c->update(); });
+    }
+  }
+}
+
+bool SceneTree::wants_frames() const {
+  const auto components = active_components();
+  return std::any_of(components.begin(), components.end(), [](const Component* c) { return c->wants_frames(); });
+}
+
+void SceneTree::destroy_subtree(Node& node) {
+  node.walk([](Node& n) {
+    for (const auto& c : n.components_) {
+      if (c->awoken_) {
+        guarded("destroy", [&c] { c->on_destroy(); });
+      }
+    }
+  });
+}
+
+void SceneTree::apply_pending() {
+  const auto prune = [this](std::vector<std::shared_ptr<Node>>& list) {
+    for (auto it = list.begin(); it != list.end();) {
+      if ((*it)->destroy_requested()) {
+        destroy_subtree(**it);
+        it = list.erase(it);
+        changed_ = true;
+      } else {
+        ++it;
+      }
+    }
+  };
+  std::vector<std::shared_ptr<Node>> doomed;
+  for (Node* root : roots()) {
+    root->walk([&doomed](Node& n) {
+      auto& kids = n.children_;
+      for (auto it = kids.begin(); it != kids.end();) {
+        if ((*it)->destroy_requested()) {
+          doomed.push_back(*it);
+          it = kids.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    });
+  }
+  for (auto& node : doomed) {
+    destroy_subtree(*node);
+    node->parent_ = nullptr;
+    changed_ = true;
+  }
+  prune(scene_roots_);
+  prune(kept_roots_);
+  if (pending_load_) {
+    const std::string name = std::move(*pending_load_);
+    pending_load_.reset();
+    perform_load(name);
+  }
+}
+
+void SceneTree::perform_load(const std::string& name) {
+  auto old_roots = std::move(scene_roots_);
+  scene_roots_.clear();
+  for (auto& root : old_roots) {
+    destroy_subtree(*root);
+    root->root_tree_ = nullptr;
+  }
+  old_roots.clear();
+  scene_name_ = name;
+  loading_ = true;
+  try {
+    builders_.at(name)(*this);
+  } catch (...) {
+    loading_ = false;
+    throw;
+  }
+  loading_ = false;
+  changed_ = true;
+  for (Node* root : roots()) {
+    awaken(*root);
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,373 @@
+#include "engine/tween/tween.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <limits>
+
+#include "engine/core/guard.hpp"
+#include "engine/scene/node.hpp"
+#include "engine/text/utf8.hpp"
+
+namespace engine {
+namespace {
+
+// Frame times are exact multiples of the frame duration, but their differences are not always exact in
+// binary (10/60 - 100/60 is not -1.5): elapsed times are rounded to whole microseconds so that a step at
+// 1.5 s runs in the frame 1.5 s later, not one frame after it.
+double elapsed_between(double start, double now) { return std::round((now - start) * 1e6) / 1e6; }
+// Bounds the work of one advance when a long pause skipped many loops of a short sequence.
+constexpr int kMaxLoopsPerAdvance = 10000;
+
+float lerp(float a, float b, float p) { return p >= 1.0F ? b : a + (b - a) * p; }
+Vec3 lerp(Vec3 a, Vec3 b, float p) { return {lerp(a.x, b.x, p), lerp(a.y, b.y, p), lerp(a.z, b.z, p)}; }
+
+}  // namespace
+
+Tween::Tween(std::weak_ptr<Node> target, double duration) : target_(std::move(target)), duration_(std::max(0.0, duration)) {}
+
+bool Tween::target_visible() const {
+  const auto node = target_.lock();
+  return node && node->active_in_hierarchy();
+}
+
+void Tween::run(double t) {
+  if (target_lost()) {
+    return;
+  }
+  if (!begun_) {
+    begun_ = true;
+    begin();
+  }
+  const double raw = duration_ <= 0.0 ? 1.0 : std::clamp(t / duration_, 0.0, 1.0);
+  apply(apply_ease(ease_, static_cast<float>(raw)));
+}
+
+Sequence::Sequence(std::weak_ptr<Node> owner) : owner_(std::move(owner)), has_owner_(!owner_.expired()) {}
+
+Sequence& Sequence::append(std::unique_ptr<Tween> tween) {
+  const double d = tween->duration();
+  elements_.push_back({duration_, std::move(tween), {}, false});
+  duration_ += d;
+  return *this;
+}
+
+Sequence& Sequence::append_interval(double seconds) {
+  duration_ += std::max(0.0, seconds);
+  return *this;
+}
+
+Sequence& Sequence::append_callback(std::function<void()> step) {
+  elements_.push_back({duration_, nullptr, std::move(step), false});
+  return *this;
+}
+
+Sequence& Sequence::set_ease(Ease ease) {
+  ease_ = ease;
+  return *this;
+}
+
+Sequence& Sequence::set_loops(int loops) {
+  loops_ = loops == 0 ? 1 : loops;
+  return *this;
+}
+
+bool Sequence::lost() const { return has_owner_ && owner_.expired(); }
+
+bool Sequence::visible() const {
+  return std::any_of(elements_.begin(), elements_.end(),
+                     [](const Element& e) { return e.tween && !e.done && e.tween->target_visible(); });
+}
+
+bool Sequence::play_loop_until(double loop_time) {
+  double s = loop_time;
+  if (ease_ && duration_ > 0.0) {
+    s = static_cast<double>(apply_ease(*ease_, static_cast<float>(std::min(1.0, loop_time / duration_)))) * duration_;
+    if (loop_time >= duration_) {
+      s = duration_;
+    }
+  }
+  bool wrote_visible = false;
+  for (Element& e : elements_) {
+    if (e.done) {
+      continue;
+    }
+    if (e.start > s) {
+      break;
+    }
+    if (e.step) {
+      e.done = true;
+      guarded("tween step", e.step);
+      if (finished_) {
+        return wrote_visible;
+      }
+      continue;
+    }
+    const double local = s - e.start;
+    wrote_visible = wrote_visible || e.tween->target_visible();
+    e.tween->run(std::min(local, e.tween->duration()));
+    if (local >= e.tween->duration()) {
+      e.done = true;
+    }
+  }
+  return wrote_visible;
+}
+
+void Sequence::restart_loop() {
+  for (Element& e : elements_) {
+    e.done = false;
+  }
+}
+
+bool Sequence::advance_to(double elapsed) {
+  if (finished_) {
+    return false;
+  }
+  if (lost()) {
+    finished_ = true;
+    return false;
+  }
+  if (duration_ <= 0.0) {
+    const bool wrote = play_loop_until(0.0);
+    finished_ = true;
+    return wrote;
+  }
+  bool wrote = false;
+  for (int guard = 0; guard < kMaxLoopsPerAdvance && !finished_; ++guard) {
+    const double loop_time = elapsed - loop_ * duration_;
+    const bool last_loop = loops_ > 0 && loop_ >= loops_ - 1;
+    if (loop_time < duration_) {
+      wrote = play_loop_until(loop_time) || wrote;
+      break;
+    }
+    wrote = play_loop_until(duration_) || wrote;
+    if (last_loop) {
+      finished_ = true;
+      break;
+    }
+    ++loop_;
+    restart_loop();
+  }
+  return wrote;
+}
+
+double Sequence::next_step_elapsed() const {
+  for (const Element& e : elements_) {
+    if (e.step && !e.done) {
+      return loop_ * duration_ + e.start;
+    }
+  }
+  const bool more_loops = loops_ < 0 || loop_ + 1 < loops_;
+  if (more_loops) {
+    for (const Element& e : elements_) {
+      if (e.step) {
+        return (loop_ + 1) * duration_ + e.start;
+      }
+    }
+  }
+  return -1.0;
+}
+
+Sequence& TweenRunner::sequence(const std::shared_ptr<Node>& owner) {
+  auto seq = std::make_unique<Sequence>(std::weak_ptr<Node>(owner));
+  seq->start_time_ = frame_time_;
+  sequences_.push_back(std::move(seq));
+  return *sequences_.back();
+}
+
+void TweenRunner::play(std::unique_ptr<Tween> tween) {
+  const bool at_once = tween->duration() <= 0.0;
+  Sequence seq{std::weak_ptr<Node>{}};
+  seq.append(std::move(tween));
+  if (at_once) {
+    seq.advance_to(0.0);
+    return;
+  }
+  auto owned = std::make_unique<Sequence>(std::move(seq));
+  owned->start_time_ = frame_time_;
+  sequences_.push_back(std::move(owned));
+}
+
+bool TweenRunner::advance(double time) {
+  frame_time_ = time;
+  bool wrote = false;
+  // Index loop: a step may start new sequences, which first advance in the next frame.
+  const std::size_t count = sequences_.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    Sequence& seq = *sequences_[i];
+    const double elapsed = elapsed_between(seq.start_time_, time);
+    if (elapsed <= 0.0) {
+      continue;
+    }
+    wrote = seq.advance_to(elapsed) || wrote;
+  }
+  std::erase_if(sequences_, [](const auto& s) {
+    if (!s->finished_ && s->lost()) {
+      return true;
+    }
+    if (!s->finished_) {
+      const bool all_lost = !s->elements_.empty() && std::all_of(s->elements_.begin(), s->elements_.end(), [](const auto& e) {
+        return e.tween && e.tween->target_lost();
+      });
+      return all_lost;
+    }
+    return true;
+  });
+  return wrote;
+}
+
+double TweenRunner::next_due(bool& animating) const {
+  animating = false;
+  double due = std::numeric_limits<double>::infinity();
+  for (const auto& s : sequences_) {
+    if (s->finished_) {
+      continue;
+    }
+    if (s->visible()) {
+      animating = true;
+    }
+    const double step = s->next_step_elapsed();
+    if (step >= 0.0) {
+      const bool eased = s->ease_ && *s->ease_ != Ease::linear;
+      due = std::min(due, eased ? frame_time_ : s->start_time_ + step);
+    }
+  }
+  return due;
+}
+
+namespace tween {
+namespace {
+
+class MoveBy final : public Tween {
+ public:
+  MoveBy(const std::shared_ptr<Node>& node, Vec3 delta, double duration) : Tween(node, duration), delta_(delta) {}
+
+ protected:
+  void apply(float p) override {
+    // Offsets are kept in double precision and applied as differences, so several moves on one node add
+    // up and each lands on its exact displacement.
+    const double k = p >= 1.0F ? 1.0 : static_cast<double>(p);
+    const double offset[3] = {delta_.x * k, delta_.y * k, delta_.z * k};
+    target()->translate(offset[0] - applied_[0], offset[1] - applied_[1], offset[2] - applied_[2]);
+    std::copy(std::begin(offset), std::end(offset), std::begin(applied_));
+  }
+
+ private:
+  Vec3 delta_;
+  double applied_[3] = {0.0, 0.0, 0.0};
+};
+
+class MoveTo final : public Tween {
+ public:
+  MoveTo(const std::shared_ptr<Node>& node, Vec3 end, bool only_y, double duration)
+      : Tween(node, duration), end_(end), only_y_(only_y) {}
+
+ protected:
+  void begin() override { from_ = target()->position(); }
+  void apply(float p) override {
+    const auto node = target();
+    if (only_y_) {
+      Vec3 at = node->position();
+      at.y = lerp(from_.y, end_.y, p);
+      node->set_position(at);
+    } else {
+      node->set_position(lerp(from_, end_, p));
+    }
+  }
+
+ private:
+  Vec3 end_;
+  bool only_y_;
+  Vec3 from_{};
+};
+
+class ScaleTo final : public Tween {
+ public:
+  ScaleTo(const std::shared_ptr<Node>& node, Vec3 end, double duration) : Tween(node, duration), end_(end) {}
+
+ protected:
+  void begin() override { from_ = target()->scale(); }
+  void apply(float p) override { target()->set_scale(lerp(from_, end_, p)); }
+
+ private:
+  Vec3 end_;
+  Vec3 from_{};
+};
+
+class FloatTo final : public Tween {
+ public:
+  FloatTo(const std::shared_ptr<Node>& node, std::function<float()> get, std::function<void(float)> set, float end,
+          double duration)
+      : Tween(node, duration), get_(std::move(get)), set_(std::move(set)), end_(end) {}
+
+ protected:
+  void begin() override { from_ = get_(); }
+  void apply(float p) override { set_(lerp(from_, end_, p)); }
+
+ private:
+  std::function<float()> get_;
+  std::function<void(float)> set_;
+  float end_;
+  float from_ = 0.0F;
+};
+
+class TextTo final : public Tween {
+ public:
+  TextTo(const std::shared_ptr<Node>& node, std::function<std::string()> get,
+         std::function<void(const std::string&)> set, std::string end, double duration)
+      : Tween(node, duration), get_(std::move(get)), set_(std::move(set)), end_(std::move(end)) {}
+
+ protected:
+  void begin() override { from_ = get_(); }
+  void apply(float p) override { set_(text_at(from_, end_, p)); }
+
+ private:
+  std::function<std::string()> get_;
+  std::function<void(const std::string&)> set_;
+  std::string end_;
+  std::string from_;
+};
+
+}  // namespace
+
+std::unique_ptr<Tween> move_by(const std::shared_ptr<Node>& node, Vec3 delta, double duration) {
+  return std::make_unique<MoveBy>(node, delta, duration);
+}
+
+std::unique_ptr<Tween> move_to(const std::shared_ptr<Node>& node, Vec3 end, double duration) {
+  return std::make_unique<MoveTo>(node, end, false, duration);
+}
+
+std::unique_ptr<Tween> move_y_to(const std::shared_ptr<Node>& node, float y, double duration) {
+  return std::make_unique<MoveTo>(node, Vec3{0.0F, y, 0.0F}, true, duration);
+}
+
+std::unique_ptr<Tween> scale_to(const std::shared_ptr<Node>& node, Vec3 end, double duration) {
+  return std::make_unique<ScaleTo>(node, end, duration);
+}
+
+std::unique_ptr<Tween> float_to(const std::shared_ptr<Node>& target, std::function<float()> get,
+                                std::function<void(float)> set, float end, double duration) {
+  return std::make_unique<FloatTo>(target, std::move(get), std::move(set), end, duration);
+}
+
+std::unique_ptr<Tween> text_to(const std::shared_ptr<Node>& target, std::function<std::string()> get,
+                               std::function<void(const std::string&)> set, std::string end, double duration) {
+  return std::make_unique<TextTo>(target, std::move(get), std::move(set), std::move(end), duration);
+}
+
+std::string text_at(const std::string& from, const std::string& to, float progress) {
+  if (progress >= 1.0F) {
+    return to;
+  }
+  const std::size_t to_len = utf8::length(to);
+  // The allowance keeps an exact product such as 0.5 * 8 from rounding up past 4 in single precision.
+  const double wanted = std::ceil(static_cast<double>(std::max(0.0F, progress)) * static_cast<double>(to_len) - 1e-6);
+  const auto shown = static_cast<std::size_t>(std::clamp(wanted, 0.0, static_cast<double>(to_len)));
+  std::string out = to.substr(0, utf8::offset_of(to, shown));
+  out += from.substr(std::min(from.size(), utf8::offset_of(from, shown)));
+  return out;
+}
+
+}  // namespace tween
+}  // namespace engine
