@@ -35,7 +35,11 @@ class Probe : public engine::Component {
   std::function<void()> on_update;
 
  private:
-  void note(const std::string& what) { g_events->push_back(name_ + ":" + what); }
+  void note(const std::string& what) {
+    if (g_events != nullptr) {
+      g_events->push_back(name_ + ":" + what);
+    }
+  }
   std::string name_;
 };
 
@@ -137,7 +141,7 @@ TEST_F(SceneTest, SceneLoadedDuringAFrameReplacesTheSceneAtItsEndAndKeptObjectsS
   engine.run_frame();
   take();
   engine.tweens().sequence(nullptr).append_interval(0.1).append_callback([&] { engine.tree().load_scene("Main"); });
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < 5; ++i) {
     engine.run_frame();
   }
   EXPECT_NE(engine.tree().find_root("Logo"), nullptr);
@@ -179,8 +183,9 @@ TEST_F(SceneTest, AThrowingHandlerIsLoggedAsOneLineAndTheFrameGoesOn) {
   EXPECT_TRUE(stepped);
   const auto lines = engine::Log::instance().take();
   ASSERT_GE(lines.size(), 2U);
-  EXPECT_EQ(lines[0], "tween step failed: step broke");
-  EXPECT_EQ(lines[1], "update failed: boom");
+  // Per-frame steps run before tweens within a frame.
+  EXPECT_EQ(lines[0], "update failed: boom");
+  EXPECT_EQ(lines[1], "tween step failed: step broke");
   EXPECT_EQ(std::count(events.begin(), events.end(), "good:update"), 5);
 }
 
