@@ -1,0 +1,233 @@
+// What layouts and the automation interface know about a component class: its name, how to attach one
+// to a node, its public `m_` fields (values and references to other nodes, widgets or components) and its
+// operations that controls can be bound to. Each app component registers itself once.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <type_traits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <variant>
+#include <vector>
+
+#include "engine/scene/component.hpp"
+#include "engine/scene/node.hpp"
+
+namespace engine {
+
+class JsonWriter;
+
+/// A value given to a field in a layout: a number, text, boolean, a node (already resolved from its path),
+/// or a list of nodes.
+using LayoutValue = std::variant<double, std::string, bool, Node*, std::vector<Node*>>;
+
+/// Thrown by a field setter when a layout value does not fit the field; the message names the fault.
+class LayoutValueError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct FieldInfo {
+  std::string name;
+  /// Sets the field of the component from a layout value; throws LayoutValueError.
+  std::function<void(Component&, const LayoutValue&)> set;
+  /// The node a reference field points at (element `index` of a list field), or nullptr.
+  std::function<Node*(const Component&, std::size_t index)> node;
+  /// Writes the field's value as JSON for the automation interface; empty for reference fields.
+  std::function<void(const Component&, JsonWriter&)> write;
+};
+
+struct OperationInfo {
+  std::string name;
+  bool takes_int = false;
+  std::function<void(Component&, std::int32_t)> invoke;
+};
+
+struct ComponentType {
+  std::string name;
+  std::type_index type = typeid(void);
+  std::function<Component&(Node&)> attach;
+  std::vector<FieldInfo> fields;
+  std::vector<OperationInfo> operations;
+
+  const FieldInfo* field(std::string_view field_name) const;
+  const OperationInfo* operation(std::string_view op_name) const;
+};
+
+/// Every registered component class, by name.
+class ComponentTypes {
+ public:
+  static ComponentTypes& instance();
+  void add(ComponentType type);
+  const ComponentType* find(std::string_view name) const;
+  const ComponentType* find(const Component& component) const;
+  const ComponentType* find_type(std::type_index type) const;
+
+ private:
+  std::map<std::string, ComponentType, std::less<>> by_name_;
+  std::map<std::type_index, std::string> names_;
+};
+
+/// Describes a component class T field by field:
+///   describe<MainView>("MainView").ref("m_txtVpnState", &MainView::m_txtVpnState).op("ClickConnect", &MainView::ClickConnect);
+template <class T>
+class Describe {
+ public:
+  explicit Describe(std::string name) {
+    type_.name = std::move(name);
+    type_.type = typeid(T);
+    type_.attach = [](Node& n) -> Component& { return n.add_component<T>(); };
+  }
+  ~Describe() { ComponentTypes::instance().add(std::move(type_)); }
+  Describe(const Describe&) = delete;
+  Describe& operator=(const Describe&) = delete;
+
+  /// A reference to a node, or to the component C on the node that the layout names.
+  template <class C>
+  Describe& ref(std::string name, C* T::*member) {
+    FieldInfo f{std::move(name), {}, {}, {}};
+    f.set = [member](Component& c, const LayoutValue& v) { static_cast<T&>(c).*member = resolve<C>(v); };
+    f.node = [member](const Component& c, std::size_t index) -> Node* {
+      C* target = static_cast<const T&>(c).*member;
+      return index == 0 && target != nullptr ? node_of(target) : nullptr;
+    };
+    type_.fields.push_back(std::move(f));
+    return *this;
+  }
+  /// A list of references (nodes, or components C on them), in the layout's order.
+  template <class C>
+  Describe& refs(std::string name, std::vector<C*> T::*member) {
+    FieldInfo f{std::move(name), {}, {}, {}};
+    f.set = [member](Component& c, const LayoutValue& v) {
+      const auto* list = std::get_if<std::vector<Node*>>(&v);
+      if (list == nullptr) {
+        throw LayoutValueError("expected a list of node paths");
+      }
+      std::vector<C*> out;
+      for (Node* n : *list) {
+        out.push_back(resolve<C>(LayoutValue{n}));
+      }
+      static_cast<T&>(c).*member = std::move(out);
+    };
+    f.node = [member](const Component& c, std::size_t index) -> Node* {
+      const auto& list = static_cast<const T&>(c).*member;
+      return index < list.size() && list[index] != nullptr ? node_of(list[index]) : nullptr;
+    };
+    type_.fields.push_back(std::move(f));
+    return *this;
+  }
+  /// A plain value field (number, text or boolean) that a layout may set, with how the automation
+  /// interface writes it.
+  template <class V>
+  Describe& value(std::string name, V T::*member, std::function<void(const V&, JsonWriter&)> write = {}) {
+    FieldInfo f{std::move(name), {}, {}, {}};
+    f.set = [member](Component& c, const LayoutValue& v) { static_cast<T&>(c).*member = convert<V>(v); };
+    f.write = [member, write](const Component& c, JsonWriter& w) {
+      const V& field = static_cast<const T&>(c).*member;
+      if (write) {
+        write(field, w);
+      } else {
+        write_value(field, w);
+      }
+    };
+    type_.fields.push_back(std::move(f));
+    return *this;
+  }
+  /// A value that only the automation interface reads (computed by `read`).
+  template <class V>
+  Describe& readout(std::string name, std::function<V(const T&)> read) {
+    FieldInfo f{std::move(name), {}, {}, {}};
+    f.set = [](Component&, const LayoutValue&) { throw LayoutValueError("this field cannot be set by a layout"); };
+    f.write = [read](const Component& c, JsonWriter& w) { write_value(read(static_cast<const T&>(c)), w); };
+    type_.fields.push_back(std::move(f));
+    return *this;
+  }
+  Describe& op(std::string name, void (T::*method)()) {
+    type_.operations.push_back({std::move(name), false, [method](Component& c, std::int32_t) { (static_cast<T&>(c).*method)(); }});
+    return *this;
+  }
+  Describe& op(std::string name, void (T::*method)(std::int32_t)) {
+    type_.operations.push_back(
+        {std::move(name), true, [method](Component& c, std::int32_t arg) { (static_cast<T&>(c).*method)(arg); }});
+    return *this;
+  }
+
+ private:
+  template <class C>
+  static C* resolve(const LayoutValue& v) {
+    const auto* n = std::get_if<Node*>(&v);
+    if (n == nullptr) {
+      throw LayoutValueError("expected a node path");
+    }
+    if (*n == nullptr) {
+      return nullptr;
+    }
+    if constexpr (std::is_same_v<C, Node>) {
+      return *n;
+    } else {
+      C* c = (*n)->get_component<C>();
+      if (c == nullptr) {
+        throw LayoutValueError("node " + (*n)->path() + " has no " + describe_name<C>());
+      }
+      return c;
+    }
+  }
+  template <class C>
+  static std::string describe_name() {
+    if (const ComponentType* t = ComponentTypes::instance().find_type(typeid(C)); t != nullptr) {
+      return t->name;
+    }
+    return "component of the needed kind";
+  }
+  template <class C>
+  static Node* node_of(C* target) {
+    if constexpr (std::is_same_v<C, Node>) {
+      return target;
+    } else {
+      return &target->node();
+    }
+  }
+  template <class V>
+  static V convert(const LayoutValue& v) {
+    if constexpr (std::is_same_v<V, bool>) {
+      if (const auto* b = std::get_if<bool>(&v)) {
+        return *b;
+      }
+      throw LayoutValueError("expected true or false");
+    } else if constexpr (std::is_same_v<V, std::string>) {
+      if (const auto* s = std::get_if<std::string>(&v)) {
+        return *s;
+      }
+      throw LayoutValueError("expected a text");
+    } else if constexpr (std::is_integral_v<V>) {
+      const auto* d = std::get_if<double>(&v);
+      if (d == nullptr || *d != static_cast<double>(static_cast<std::int64_t>(*d)) ||
+          *d < static_cast<double>(std::numeric_limits<V>::min()) || *d > static_cast<double>(std::numeric_limits<V>::max())) {
+        throw LayoutValueError("expected a whole number in range");
+      }
+      return static_cast<V>(*d);
+    } else if constexpr (std::is_floating_point_v<V>) {
+      if (const auto* d = std::get_if<double>(&v)) {
+        return static_cast<V>(*d);
+      }
+      throw LayoutValueError("expected a number");
+    } else {
+      throw LayoutValueError("this field cannot be set by a layout");
+    }
+  }
+  template <class V>
+  static void write_value(const V& value, JsonWriter& w);
+
+  ComponentType type_;
+};
+
+}  // namespace engine
+
+#include "engine/layout/component_types_impl.hpp"

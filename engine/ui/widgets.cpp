@@ -1,0 +1,134 @@
+#include "engine/ui/widgets.hpp"
+
+#include <algorithm>
+
+#include "engine/scene/node.hpp"
+#include "engine/scene/scene_tree.hpp"
+
+namespace engine {
+
+void Widget::changed() const {
+  const Node& n = node();
+  if (SceneTree* tree = n.tree(); tree != nullptr && n.active_in_hierarchy()) {
+    tree->mark_changed();
+  }
+}
+
+namespace {
+
+template <class T>
+bool assign(T& field, T value) {
+  if (field == value) {
+    return false;
+  }
+  field = std::move(value);
+  return true;
+}
+
+}  // namespace
+
+void Label::set_text(std::string text) {
+  if (assign(text_, std::move(text))) {
+    changed();
+  }
+}
+void Label::set_color(Color color) {
+  if (assign(color_, color)) {
+    changed();
+  }
+}
+void Label::set_alpha(float alpha) {
+  if (assign(color_.a, alpha)) {
+    changed();
+  }
+}
+void Label::set_font_size(float size) {
+  if (assign(font_size_, size)) {
+    changed();
+  }
+}
+void Label::set_align(HAlign h, VAlign v) {
+  if (assign(h_align_, h) | assign(v_align_, v)) {
+    changed();
+  }
+}
+void Label::set_wrap(bool wrap) {
+  if (assign(wrap_, wrap)) {
+    changed();
+  }
+}
+void Label::set_bold(bool bold) {
+  if (assign(bold_, bold)) {
+    changed();
+  }
+}
+
+void Image::set_picture(std::string path) {
+  if (assign(picture_, std::move(path))) {
+    changed();
+  }
+}
+void Image::set_color(Color color) {
+  if (assign(color_, color)) {
+    changed();
+  }
+}
+void Image::set_alpha(float alpha) {
+  if (assign(color_.a, alpha)) {
+    changed();
+  }
+}
+void Image::set_fill_amount(float amount) {
+  if (assign(fill_amount_, std::clamp(amount, 0.0F, 1.0F))) {
+    changed();
+  }
+}
+void Image::set_fill_method(FillMethod method) {
+  if (assign(fill_method_, method)) {
+    changed();
+  }
+}
+void Image::set_blocks_taps(bool blocks) { blocks_taps_ = blocks; }
+void Image::set_solid(bool solid) {
+  if (assign(solid_, solid)) {
+    changed();
+  }
+}
+
+void Button::set_action(std::string binding, std::optional<int> argument, std::function<void()> action) {
+  binding_ = std::move(binding);
+  argument_ = argument;
+  action_ = std::move(action);
+}
+
+void Button::click() const {
+  if (action_) {
+    action_();
+  }
+}
+
+void VerticalLayout::set_spacing(float spacing) {
+  if (assign(spacing_, spacing)) {
+    changed();
+  }
+}
+void VerticalLayout::set_padding_top(float padding) {
+  if (assign(padding_top_, padding)) {
+    changed();
+  }
+}
+
+void VerticalLayout::arrange() const {
+  const Node& self = node();
+  float y = self.size().y / 2.0F - padding_top_;
+  for (const auto& child : self.children()) {
+    if (!child->active_self() || child->destroy_requested()) {
+      continue;
+    }
+    const float h = child->size().y * child->scale().y;
+    child->set_position({0.0F, y - h / 2.0F, child->position().z});
+    y -= h + spacing_;
+  }
+}
+
+}  // namespace engine
