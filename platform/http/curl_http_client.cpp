@@ -1,0 +1,309 @@
+#include "platform/http/curl_http_client.hpp"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+#include <string_view>
+#include <utility>
+
+#include "engine/core/log.hpp"
+
+namespace platform {
+
+namespace {
+
+void init_curl_once() {
+  static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
+  if (code != CURLE_OK) {
+    throw std::runtime_error(std::string("libcurl cannot be initialised: ") + curl_easy_strerror(code));
+  }
+}
+
+/// The whole file, or the reason it could not be read.
+bool read_file(const std::string& path, std::string& text, std::string& reason) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  char block[16384];
+  std::size_t got = 0;
+  text.clear();
+  while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
+    text.append(block, got);
+  }
+  const bool ok = std::ferror(file) == 0;
+  if (!ok) {
+    reason = std::strerror(errno);
+  }
+  std::fclose(file);
+  return ok;
+}
+
+/// The CA bundle curl was built to trust, or "" when it has none.
+std::string builtin_ca_bundle() {
+  CURL* easy = curl_easy_init();
+  if (easy == nullptr) {
+    return {};
+  }
+  char* path = nullptr;
+  std::string result;
+  if (curl_easy_getinfo(easy, CURLINFO_CAINFO, &path) == CURLE_OK && path != nullptr) {
+    result = path;
+  }
+  curl_easy_cleanup(easy);
+  return result;
+}
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+    return std::tolower(x) == std::tolower(y);
+  });
+}
+
+/// Why a header cannot be sent as given, or "" when it can.
+std::string header_fault(const std::string& name, const std::string& value) {
+  const bool name_ok = !name.empty() && std::none_of(name.begin(), name.end(), [](unsigned char c) {
+    return c <= ' ' || c == ':' || c == 0x7f;
+  });
+  if (!name_ok) {
+    return "header name \"" + name + "\" is not a valid token";
+  }
+  if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos) {
+    return "header \"" + name + "\" holds a line break or NUL byte";
+  }
+  return {};
+}
+
+}  // namespace
+
+struct CurlHttpClient::Transfer {
+  Id id = 0;
+  CURLM* multi = nullptr;
+  CURL* easy = nullptr;
+  curl_slist* headers = nullptr;
+  bool added = false;
+  /// The POST body; curl reads it in place while the transfer runs.
+  std::string body;
+  std::string answer;
+  std::size_t max_answer_bytes = 0;
+  bool too_large = false;
+  char error[CURL_ERROR_SIZE] = {};
+
+  Transfer() = default;
+  Transfer(const Transfer&) = delete;
+  Transfer& operator=(const Transfer&) = delete;
+  ~Transfer() {
+    if (added) {
+      curl_multi_remove_handle(multi, easy);
+    }
+    if (easy != nullptr) {
+      curl_easy_cleanup(easy);
+    }
+    curl_slist_free_all(headers);
+  }
+
+  bool add_header(const std::string& line) {
+    curl_slist* grown = curl_slist_append(headers, line.c_str());
+    if (grown == nullptr) {
+      return false;
+    }
+    headers = grown;
+    return true;
+  }
+
+  static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& self = *static_cast<Transfer*>(user);
+    const std::size_t bytes = size * count;
+    long status = 0;
+    curl_easy_getinfo(self.easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 400) {
+      return bytes;  // an error answer's body is never passed on, so it is not kept either
+    }
+    if (bytes > self.max_answer_bytes - self.answer.size()) {
+      self.too_large = true;
+      return CURL_WRITEFUNC_ERROR;
+    }
+    self.answer.append(data, bytes);
+    return bytes;
+  }
+};
+
+void CurlHttpClient::MultiDeleter::operator()(void* multi) const { curl_multi_cleanup(multi); }
+
+CurlHttpClient::CurlHttpClient(CurlHttpSettings settings) : settings_(std::move(settings)) {
+  init_curl_once();
+  if (!settings_.ca_file.empty()) {
+    std::string extra;
+    std::string reason;
+    if (!read_file(settings_.ca_file, extra, reason)) {
+      throw std::runtime_error("CA file \"" + settings_.ca_file + "\" cannot be read: " + reason);
+    }
+    if (extra.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+      throw std::runtime_error("CA file \"" + settings_.ca_file + "\" holds no PEM certificate");
+    }
+    const std::string system_path =
+        settings_.system_ca_file.empty() ? builtin_ca_bundle() : settings_.system_ca_file;
+    if (!system_path.empty() && !read_file(system_path, trust_bundle_, reason)) {
+      trust_bundle_.clear();
+      engine::log_line("http: the system CA bundle \"" + system_path + "\" cannot be read (" + reason +
+                       "); trusting only \"" + settings_.ca_file + "\"");
+    }
+    trust_bundle_ += '\n';
+    trust_bundle_ += extra;
+  }
+  multi_.reset(curl_multi_init());
+  if (!multi_) {
+    throw std::runtime_error("libcurl cannot create a transfer group");
+  }
+}
+
+CurlHttpClient::~CurlHttpClient() {
+  transfers_.clear();  // every easy handle leaves the group before the group goes
+}
+
+engine::HttpClient::Id CurlHttpClient::start(engine::HttpRequest request) {
+  const Id id = next_id_++;
+  if (request.url.find('\0') != std::string::npos) {
+    fail_later(id, "URL holds a NUL byte");
+    return id;
+  }
+  for (const auto& [name, value] : request.headers) {
+    if (std::string fault = header_fault(name, value); !fault.empty()) {
+      fail_later(id, std::move(fault));
+      return id;
+    }
+  }
+
+  auto transfer = std::make_unique<Transfer>();
+  Transfer& t = *transfer;
+  t.id = id;
+  t.multi = multi_.get();
+  t.body = std::move(request.body);
+  t.max_answer_bytes = settings_.max_answer_bytes;
+  t.easy = curl_easy_init();
+  if (t.easy == nullptr) {
+    fail_later(id, "libcurl cannot create a transfer");
+    return id;
+  }
+
+  bool caller_sets_expect = false;
+  bool caller_sets_content_type = false;
+  for (const auto& [name, value] : request.headers) {
+    caller_sets_expect = caller_sets_expect || equals_ignoring_case(name, "Expect");
+    caller_sets_content_type = caller_sets_content_type || equals_ignoring_case(name, "Content-Type");
+    // curl reads "Name:" as "drop this header" and "Name;" as "send it empty".
+    if (!t.add_header(value.empty() ? name + ";" : name + ": " + value)) {
+      fail_later(id, "out of memory for the request headers");
+      return id;
+    }
+  }
+  const bool post = request.method == engine::HttpRequest::Method::post;
+  if ((post && !caller_sets_expect && !t.add_header("Expect:")) ||
+      (post && !caller_sets_content_type && !t.add_header("Content-Type:"))) {
+    fail_later(id, "out of memory for the request headers");
+    return id;
+  }
+
+  CURL* e = t.easy;
+  CURLcode code = CURLE_OK;
+  const auto set = [&](CURLoption option, auto value) {
+    if (code == CURLE_OK) {
+      code = curl_easy_setopt(e, option, value);
+    }
+  };
+  set(CURLOPT_ERRORBUFFER, t.error);
+  set(CURLOPT_PRIVATE, &t);
+  set(CURLOPT_URL, request.url.c_str());
+  set(CURLOPT_PROTOCOLS_STR, "http,https");
+  set(CURLOPT_NOSIGNAL, 1L);
+  set(CURLOPT_WRITEFUNCTION, &Transfer::on_body);
+  set(CURLOPT_WRITEDATA, &t);
+  set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(settings_.connect_timeout.count()));
+  set(CURLOPT_TIMEOUT_MS, static_cast<long>(settings_.total_timeout.count()));
+  set(CURLOPT_LOW_SPEED_LIMIT, 1L);
+  set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings_.stall_timeout.count()));
+  set(CURLOPT_SSL_VERIFYPEER, 1L);
+  set(CURLOPT_SSL_VERIFYHOST, 2L);
+  if (!trust_bundle_.empty()) {
+    curl_blob blob{trust_bundle_.data(), trust_bundle_.size(), CURL_BLOB_NOCOPY};
+    set(CURLOPT_CAINFO_BLOB, &blob);
+  } else if (!settings_.system_ca_file.empty()) {
+    set(CURLOPT_CAINFO, settings_.system_ca_file.c_str());
+  }
+  if (post) {
+    set(CURLOPT_POST, 1L);
+    set(CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t.body.size()));
+    set(CURLOPT_POSTFIELDS, t.body.data());
+  }
+  if (t.headers != nullptr) {
+    set(CURLOPT_HTTPHEADER, t.headers);
+  }
+  if (code != CURLE_OK) {
+    fail_later(id, t.error[0] != '\0' ? std::string(t.error) : std::string(curl_easy_strerror(code)));
+    return id;
+  }
+
+  if (const CURLMcode added = curl_multi_add_handle(multi_.get(), e); added != CURLM_OK) {
+    fail_later(id, curl_multi_strerror(added));
+    return id;
+  }
+  t.added = true;
+  transfers_.emplace(id, std::move(transfer));
+  return id;
+}
+
+void CurlHttpClient::cancel(Id id) {
+  transfers_.erase(id);
+  std::erase_if(early_failures_, [id](const Completion& c) { return c.id == id; });
+}
+
+void CurlHttpClient::poll(std::vector<Completion>& out) {
+  for (auto& failure : early_failures_) {
+    out.push_back(std::move(failure));
+  }
+  early_failures_.clear();
+  if (transfers_.empty()) {
+    return;
+  }
+
+  int running = 0;
+  if (const CURLMcode code = curl_multi_perform(multi_.get(), &running); code != CURLM_OK) {
+    engine::log_line(std::string("http: driving the transfers failed: ") + curl_multi_strerror(code));
+  }
+  int left = 0;
+  while (CURLMsg* message = curl_multi_info_read(multi_.get(), &left)) {
+    if (message->msg != CURLMSG_DONE) {
+      continue;
+    }
+    Transfer* t = nullptr;
+    curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &t);
+    const CURLcode code = message->data.result;
+    engine::HttpResult result;
+    if (t->too_large) {
+      result = {true, "answer larger than " + std::to_string(settings_.max_answer_bytes) + " bytes"};
+    } else if (code != CURLE_OK) {
+      result = {true, t->error[0] != '\0' ? std::string(t->error) : std::string(curl_easy_strerror(code))};
+    } else {
+      long status = 0;
+      curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+      result = status >= 400 ? engine::HttpResult{true, "HTTP " + std::to_string(status)}
+                             : engine::HttpResult{false, std::move(t->answer)};
+    }
+    out.push_back({t->id, std::move(result)});
+    transfers_.erase(t->id);
+  }
+}
+
+bool CurlHttpClient::busy() const { return !transfers_.empty() || !early_failures_.empty(); }
+
+void CurlHttpClient::fail_later(Id id, std::string description) {
+  early_failures_.push_back({id, {true, std::move(description)}});
+}
+
+}  // namespace platform

@@ -1,0 +1,78 @@
+// The app's HTTP client on libcurl's multi interface: every transfer is driven from `poll` on the main
+// thread (no threads of ours), the answer body is buffered in memory, TLS peer and host verification is
+// always on.
+//
+// Implemented features:
+//  - GET and POST over HTTP and HTTPS (other URL schemes are refused); the POST body is sent byte for byte.
+//  - Request headers are sent exactly as given. curl adds only what the transfer needs: Host, Content-Length
+//    for a POST, and its default "Accept: */*". Its "Expect: 100-continue" and its form Content-Type for a POST
+//    are suppressed, and it sends no User-Agent.
+//  - Outcome: failed on a transport failure (text: curl's error description) or on an HTTP status of 400 or
+//    more (text: "HTTP <status>"; the error body is dropped). Any other status gives the body as the text.
+//  - Limits, each failing the request with its own description: connect time-out, stalled transfer, total
+//    time-out and answer size ("answer larger than <N> bytes").
+//  - An extra trust anchor (`ca_file`) is added on top of the system CA bundle.
+// Missing features: redirects are not followed; no cookies, no retries, no proxy settings of its own (curl's
+// proxy environment variables apply).
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/http/http_client.hpp"
+
+namespace platform {
+
+struct CurlHttpSettings {
+  /// PEM file of extra trusted certificates, added to the system bundle; empty for the system bundle only.
+  std::string ca_file;
+  /// PEM bundle that stands for the system store; empty for curl's built-in bundle (tests point it elsewhere).
+  std::string system_ca_file;
+  /// Longest wait for the connection (TCP and TLS) to be set up.
+  std::chrono::milliseconds connect_timeout{10'000};
+  /// A transfer that moves less than one byte per second over this span is aborted (whole seconds).
+  std::chrono::seconds stall_timeout{30};
+  /// Longest time for the whole request, connection included.
+  std::chrono::milliseconds total_timeout{60'000};
+  /// Largest answer body kept; a larger one fails the request.
+  std::size_t max_answer_bytes = 4 * 1024 * 1024;
+};
+
+class CurlHttpClient final : public engine::HttpClient {
+ public:
+  /// Throws std::runtime_error with a one-line message when `ca_file` cannot be read or holds no PEM
+  /// certificate (the message names the file), or when libcurl cannot be initialised.
+  explicit CurlHttpClient(CurlHttpSettings settings = {});
+  ~CurlHttpClient() override;
+  CurlHttpClient(const CurlHttpClient&) = delete;
+  CurlHttpClient& operator=(const CurlHttpClient&) = delete;
+
+  /// Never throws for a bad request: a URL or header curl cannot use completes as failed on the next `poll`.
+  Id start(engine::HttpRequest request) override;
+  void cancel(Id id) override;
+  void poll(std::vector<Completion>& out) override;
+  bool busy() const override;
+
+ private:
+  struct Transfer;
+  struct MultiDeleter {
+    void operator()(void* multi) const;
+  };
+
+  void fail_later(Id id, std::string description);
+
+  CurlHttpSettings settings_;
+  /// The system bundle and `ca_file` as one PEM text, handed to each transfer; empty without `ca_file`.
+  std::string trust_bundle_;
+  std::unique_ptr<void, MultiDeleter> multi_;
+  std::unordered_map<Id, std::unique_ptr<Transfer>> transfers_;
+  /// Requests that failed before reaching curl, reported by the next `poll` in start order.
+  std::vector<Completion> early_failures_;
+  Id next_id_ = 1;
+};
+
+}  // namespace platform
