@@ -69,9 +69,9 @@ HostLineResult parse_host_message_line(std::string_view line) {
     into.assign(text);
     return {};
   };
-  for (auto [name, into, required] : {std::tuple{"object", &message.object, true},
-                                      std::tuple{"message", &message.message, true},
-                                      std::tuple{"payload", &message.payload, false}}) {
+  for (auto [name, into, required] :
+       {std::tuple{"object", &message.object, true}, std::tuple{"message", &message.message, true},
+        std::tuple{"payload", &message.payload, false}}) {
     if (std::string fault = read_text(name, *into, required); !fault.empty()) {
       return refuse(std::move(fault));
     }

@@ -1,0 +1,65 @@
+// The built-in simulated host (`--host demo`, and the demo run): behaves like the phone's host activity so
+// the desktop demo shows a working connection. It answers "connectVpn" with CONNECTING 0.3 s later and
+// CONNECTED two seconds after that, reports traffic every second while connected, answers "disconnectVpn"
+// with NO_CONNECT 0.3 s later, and logs one line for each advert, share, feedback or terms call saying what the
+// phone would show. A call the host activity does not declare with that parameter list fails as on the phone.
+// Everything runs on the program's clock; the traffic figures are a fixed pseudo-random walk, the same every run.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+
+#include "engine/core/clock.hpp"
+#include "engine/host/host_channel.hpp"
+
+namespace platform {
+
+class DemoHost final : public engine::HostChannel {
+ public:
+  /// Delay between a call and the state report that answers it.
+  static constexpr double kAnswerDelay = 0.3;
+  /// Time from the CONNECTING report to the CONNECTED report.
+  static constexpr double kConnectTime = 2.0;
+  /// Interval of the traffic reports while connected; the first comes one interval after CONNECTED.
+  static constexpr double kSpeedInterval = 1.0;
+
+  /// `clock` gives the time of each call; it must outlive the channel.
+  explicit DemoHost(const engine::Clock& clock);
+
+  /// Throws `HostCallError` (after a log line) for a method or parameter list the host activity does not
+  /// declare. A connect while connecting or connected, or a disconnect while one is under way, changes nothing.
+  void call(std::string_view method, std::span<const engine::HostArg> args) override;
+  /// Appends every report due at `now` in time order: "ConnectCallback" {"tp":N} and "SpeedCallback"
+  /// {"In":..,"Out":..,"diffIn":..,"diffOut":..} (diff* in bytes per interval, In/Out session totals in
+  /// kilobytes, all whole numbers in the 32-bit range), addressed to "AndroidHelper". After a stall longer
+  /// than the interval only one traffic report is made for it.
+  void poll(double now, std::vector<engine::HostMessage>& out) override;
+  double next_due() const override;
+
+ private:
+  struct StateReport {
+    double at;
+    int tp;
+  };
+
+  void connect(double now);
+  void disconnect(double now);
+  double next_speed_time() const;
+  engine::HostMessage next_speed_report();
+  std::uint32_t next_random();
+
+  const engine::Clock& clock_;
+  /// A connect was asked for and no disconnect since.
+  bool session_ = false;
+  /// The CONNECTED report went out and no disconnect since.
+  bool connected_ = false;
+  std::deque<StateReport> reports_;
+  double connected_at_ = 0.0;
+  std::int64_t speed_count_ = 0;
+  std::uint64_t random_state_ = 0x2545F4914F6CDD1Dull;
+  std::int64_t diff_in_ = 400'000;
+  std::int64_t total_in_ = 0;
+  std::int64_t total_out_ = 0;
+};
+
+}  // namespace platform

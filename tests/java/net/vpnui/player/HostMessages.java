@@ -1,0 +1,12 @@
+package net.vpnui.player;
+
+/**
+ * The way back from the host activity to the front end: each call delivers one host message to the receiver
+ * object named {@code object}. Any thread may call it; the front end registers the native method when its host
+ * channel opens.
+ */
+public final class HostMessages {
+  private HostMessages() {}
+
+  public static native void send(String object, String message, String payload);
+}

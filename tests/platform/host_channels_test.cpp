@@ -1,0 +1,359 @@
+// The in-process host channels: the recording host, the no-host channel, the demo host on the manual clock,
+// and the choice of channel by the `--host` value.
+#include <gtest/gtest.h>
+#include <simdjson.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/clock.hpp"
+#include "engine/core/log.hpp"
+#include "platform/host/demo_host.hpp"
+#include "platform/host/exec_host.hpp"
+#include "platform/host/host_factory.hpp"
+#include "platform/host/no_host.hpp"
+#include "platform/host/record_host.hpp"
+
+namespace {
+
+using engine::HostArg;
+using engine::HostMessage;
+
+bool has_line(const std::vector<std::string>& lines, std::string_view part) {
+  return std::any_of(lines.begin(), lines.end(),
+                     [&](const std::string& line) { return line.find(part) != std::string::npos; });
+}
+
+TEST(RecordHost, KeepsEveryCallWithItsArgumentsAndClockTime) {
+  engine::ManualClock clock(60);
+  platform::RecordHost host(clock);
+  clock.start_frame();
+  host.call("disconnectVpn", {});
+  for (int i = 0; i < 30; ++i) {
+    clock.start_frame();
+  }
+  const std::vector<HostArg> shock{std::vector<std::int64_t>{0, -3}, std::int32_t{-1}};
+  host.call("StartShock", shock);
+  host.call("connectVpn", std::vector<HostArg>{std::string("{}")});
+
+  ASSERT_EQ(host.calls().size(), 3u);
+  EXPECT_EQ(host.calls()[0].method, "disconnectVpn");
+  EXPECT_TRUE(host.calls()[0].args.empty());
+  EXPECT_EQ(host.calls()[0].time, 0.0);
+  EXPECT_EQ(host.calls()[1].method, "StartShock");
+  EXPECT_EQ(host.calls()[1].args, shock);
+  EXPECT_DOUBLE_EQ(host.calls()[1].time, 0.5);
+  EXPECT_EQ(std::get<std::string>(host.calls()[2].args.at(0)), "{}");
+
+  const std::vector<platform::RecordedCall> taken = host.take_calls();
+  EXPECT_EQ(taken.size(), 3u);
+  EXPECT_TRUE(host.calls().empty());
+  host.call("share", {});
+  EXPECT_EQ(host.calls().size(), 1u);
+}
+
+TEST(RecordHost, HandsBackInjectedMessagesOnceInOrder) {
+  engine::ManualClock clock;
+  platform::RecordHost host(clock);
+  host.inject({"AndroidHelper", "ConnectCallback", R"({"tp":1})"});
+  host.inject({"AndroidHelper", "AdCloseCallback", ""});
+  std::vector<HostMessage> out{{"x", "earlier", ""}};
+  host.poll(0.0, out);
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0].message, "earlier");
+  EXPECT_EQ(out[1].payload, R"({"tp":1})");
+  EXPECT_EQ(out[2].message, "AdCloseCallback");
+  out.clear();
+  host.poll(1.0, out);
+  EXPECT_TRUE(out.empty());
+  EXPECT_EQ(host.next_due(), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(host.wait_fd(), -1);
+}
+
+TEST(NoHost, LogsACallAndAnswersNothing) {
+  engine::Log::instance().take();
+  platform::NoHost host;
+  host.call("showBannerAd", std::vector<HostArg>{std::int32_t{0}});
+  const std::vector<std::string> lines = engine::Log::instance().take();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "no host: host call showBannerAd(I)V dropped");
+  std::vector<HostMessage> out;
+  host.poll(100.0, out);
+  EXPECT_TRUE(out.empty());
+}
+
+// Runs the demo host on a 60 fps manual clock, frame by frame, noting the frame of each message.
+class DemoHostTest : public ::testing::Test {
+ protected:
+  struct Timed {
+    std::int64_t frame;
+    HostMessage message;
+  };
+
+  void SetUp() override {
+    engine::Log::instance().take();
+    clock_.start_frame();
+  }
+
+  void run_to_frame(std::int64_t last) {
+    while (clock_.frame() < last) {
+      clock_.start_frame();
+      std::vector<HostMessage> out;
+      host_.poll(clock_.now(), out);
+      for (HostMessage& message : out) {
+        EXPECT_EQ(message.object, "AndroidHelper");
+        messages_.push_back({clock_.frame(), std::move(message)});
+      }
+    }
+  }
+
+  void call(std::string_view method, std::vector<HostArg> args = {}) { host_.call(method, args); }
+
+  std::vector<std::int64_t> frames_of(std::string_view message, std::string_view payload = {}) const {
+    std::vector<std::int64_t> frames;
+    for (const Timed& timed : messages_) {
+      if (timed.message.message == message && (payload.empty() || timed.message.payload == payload)) {
+        frames.push_back(timed.frame);
+      }
+    }
+    return frames;
+  }
+
+  std::vector<std::string> state_reports() const {
+    std::vector<std::string> payloads;
+    for (const Timed& timed : messages_) {
+      if (timed.message.message == "ConnectCallback") {
+        payloads.push_back(timed.message.payload);
+      }
+    }
+    return payloads;
+  }
+
+  engine::ManualClock clock_{60};
+  platform::DemoHost host_{clock_};
+  std::vector<Timed> messages_;
+};
+
+TEST_F(DemoHostTest, ConnectReportsConnectingThenConnectedThenTrafficEverySecond) {
+  EXPECT_EQ(host_.next_due(), std::numeric_limits<double>::infinity());
+  run_to_frame(60);
+  call("connectVpn", {std::string(R"({"c":"de","i":"10.0.0.1","p":443})")});
+  EXPECT_DOUBLE_EQ(host_.next_due(), 1.3);
+  run_to_frame(77);
+  EXPECT_TRUE(messages_.empty());
+  run_to_frame(78);
+  EXPECT_EQ(frames_of("ConnectCallback", R"({"tp":1})"), std::vector<std::int64_t>{78});
+  EXPECT_DOUBLE_EQ(host_.next_due(), 3.3);
+  run_to_frame(400);
+  EXPECT_EQ(frames_of("ConnectCallback", R"({"tp":2})"), std::vector<std::int64_t>{198});
+  EXPECT_EQ(frames_of("SpeedCallback"), (std::vector<std::int64_t>{258, 318, 378}));
+  EXPECT_DOUBLE_EQ(host_.next_due(), 7.3);
+
+  call("disconnectVpn");
+  EXPECT_DOUBLE_EQ(host_.next_due(), 400.0 / 60 + 0.3);
+  run_to_frame(1000);
+  EXPECT_EQ(frames_of("ConnectCallback", R"({"tp":0})"), std::vector<std::int64_t>{418});
+  EXPECT_EQ(frames_of("SpeedCallback").size(), 3u);
+  EXPECT_EQ(host_.next_due(), std::numeric_limits<double>::infinity());
+  EXPECT_EQ(state_reports(), (std::vector<std::string>{R"({"tp":1})", R"({"tp":2})", R"({"tp":0})"}));
+}
+
+TEST_F(DemoHostTest, TrafficReportsAreVaryingWholeNumbersInTheReadableRange) {
+  call("connectVpn", {std::string("{}")});
+  run_to_frame(60 * 40);
+  std::vector<std::int64_t> downloads;
+  simdjson::dom::parser parser;
+  for (const Timed& timed : messages_) {
+    if (timed.message.message != "SpeedCallback") {
+      continue;
+    }
+    simdjson::dom::object object;
+    ASSERT_EQ(parser.parse(timed.message.payload).get(object), simdjson::SUCCESS) << timed.message.payload;
+    std::vector<std::string_view> names;
+    for (auto [name, value] : object) {
+      names.push_back(name);
+      std::int64_t number = 0;
+      ASSERT_EQ(value.get_int64().get(number), simdjson::SUCCESS) << timed.message.payload;
+      EXPECT_GE(number, 0);
+      EXPECT_LE(number, std::numeric_limits<std::int32_t>::max());
+    }
+    EXPECT_EQ(names, (std::vector<std::string_view>{"In", "Out", "diffIn", "diffOut"}));
+    downloads.push_back(object["diffIn"].get_int64().value());
+  }
+  ASSERT_EQ(downloads.size(), 37u);
+  std::sort(downloads.begin(), downloads.end());
+  EXPECT_GT(std::unique(downloads.begin(), downloads.end()) - downloads.begin(), 30);
+}
+
+TEST_F(DemoHostTest, TrafficFiguresAreTheSameEveryRun) {
+  call("connectVpn");
+  run_to_frame(600);
+  engine::ManualClock other_clock(60);
+  platform::DemoHost other(other_clock);
+  other_clock.start_frame();
+  other.call("connectVpn", {});
+  std::vector<HostMessage> other_messages;
+  while (other_clock.frame() < 600) {
+    other_clock.start_frame();
+    other.poll(other_clock.now(), other_messages);
+  }
+  ASSERT_EQ(other_messages.size(), messages_.size());
+  for (std::size_t i = 0; i < messages_.size(); ++i) {
+    EXPECT_EQ(other_messages[i].payload, messages_[i].message.payload);
+  }
+}
+
+TEST_F(DemoHostTest, ConnectWhileConnectingOrConnectedChangesNothing) {
+  call("connectVpn", {std::string("{}")});
+  run_to_frame(30);
+  call("connectVpn", {std::string("{}")});
+  EXPECT_TRUE(has_line(engine::Log::instance().lines(), "demo host: already connecting; connect ignored"));
+  run_to_frame(200);
+  call("connectVpn", {std::string("{}")});
+  EXPECT_TRUE(has_line(engine::Log::instance().lines(), "demo host: already connected; connect ignored"));
+  run_to_frame(300);
+  EXPECT_EQ(state_reports(), (std::vector<std::string>{R"({"tp":1})", R"({"tp":2})"}));
+  EXPECT_EQ(frames_of("ConnectCallback"), (std::vector<std::int64_t>{18, 138}));
+}
+
+TEST_F(DemoHostTest, DisconnectWhileConnectingCancelsTheConnection) {
+  call("connectVpn", {std::string("{}")});
+  run_to_frame(30);
+  call("disconnectVpn");
+  run_to_frame(40);
+  call("disconnectVpn");
+  EXPECT_TRUE(has_line(engine::Log::instance().lines(), "demo host: already disconnecting; disconnect ignored"));
+  run_to_frame(600);
+  EXPECT_EQ(state_reports(), (std::vector<std::string>{R"({"tp":1})", R"({"tp":0})"}));
+  EXPECT_EQ(frames_of("ConnectCallback"), (std::vector<std::int64_t>{18, 48}));
+  EXPECT_TRUE(frames_of("SpeedCallback").empty());
+}
+
+TEST_F(DemoHostTest, ConnectRightAfterADisconnectReportsBothInOrder) {
+  call("connectVpn");
+  run_to_frame(300);
+  call("disconnectVpn");
+  run_to_frame(305);
+  call("connectVpn");
+  run_to_frame(600);
+  EXPECT_EQ(state_reports(),
+            (std::vector<std::string>{R"({"tp":1})", R"({"tp":2})", R"({"tp":0})", R"({"tp":1})", R"({"tp":2})"}));
+  EXPECT_EQ(frames_of("ConnectCallback"), (std::vector<std::int64_t>{18, 138, 318, 323, 443}));
+  EXPECT_EQ(frames_of("SpeedCallback"), (std::vector<std::int64_t>{198, 258, 503, 563}));
+}
+
+TEST_F(DemoHostTest, AStalledProgramGetsOneTrafficReportForTheStall) {
+  call("connectVpn");
+  std::vector<HostMessage> out;
+  host_.poll(10.0, out);
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[2].message, "SpeedCallback");
+  EXPECT_DOUBLE_EQ(host_.next_due(), 10.3);
+}
+
+TEST_F(DemoHostTest, LogsWhatThePhoneWouldShow) {
+  struct Row {
+    std::string method;
+    std::vector<HostArg> args;
+    std::string line;
+  };
+  const Row rows[] = {
+      {"showIntAd", {std::string("start_app")}, "demo host: interstitial advert 'start_app'"},
+      {"showBannerAd", {std::int32_t{0}}, "demo host: banner advert at position 0"},
+      {"showRwAd", {}, "demo host: rewarded advert"},
+      {"showSplash", {std::string("s")}, "demo host: splash advert 's'"},
+      {"hideBanner", {}, "demo host: banner hidden"},
+      {"share", {}, "demo host: share sheet"},
+      {"feedback", {}, "demo host: store rating page"},
+      {"term", {}, "demo host: terms page"},
+      {"UMOnEvent", {std::string("a"), std::string("b")}, "demo host: statistics event 'a' 'b'"},
+      {"SDKInfo", {}, "demo host: SDK information requested"},
+      {"StartShock", {std::vector<std::int64_t>{0, 5}, std::int32_t{-1}}, "demo host: vibration [0,5] -1"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.method);
+    call(row.method, row.args);
+    EXPECT_EQ(engine::Log::instance().take(), std::vector<std::string>{row.line});
+  }
+  run_to_frame(600);
+  EXPECT_TRUE(messages_.empty());
+}
+
+TEST_F(DemoHostTest, AMethodTheActivityDoesNotDeclareFailsAsOnThePhone) {
+  struct Row {
+    std::string method;
+    std::vector<HostArg> args;
+    std::string fault;
+  };
+  const Row rows[] = {
+      {"showBannerAd", {std::string("0")}, "demo host: no host method showBannerAd(Ljava/lang/String;)V"},
+      {"showIntAd", {}, "demo host: no host method showIntAd()V"},
+      {"disconnectVpn", {std::string("x")}, "demo host: no host method disconnectVpn(Ljava/lang/String;)V"},
+      {"launchRocket", {}, "demo host: no host method launchRocket()V"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.method);
+    try {
+      call(row.method, row.args);
+      ADD_FAILURE() << "no HostCallError";
+    } catch (const engine::HostCallError& error) {
+      EXPECT_EQ(error.what(), row.fault);
+    }
+    EXPECT_EQ(engine::Log::instance().take(), std::vector<std::string>{row.fault});
+  }
+  run_to_frame(600);
+  EXPECT_TRUE(messages_.empty());
+}
+
+TEST(HostSpec, ReadsEveryHostValue) {
+  struct Row {
+    std::string value;
+    platform::HostKind kind;
+    std::string argument;
+  };
+  const Row rows[] = {
+      {"record", platform::HostKind::record, ""},
+      {"demo", platform::HostKind::demo, ""},
+      {"none", platform::HostKind::none, ""},
+      {"exec:tools/host/example_host.sh --fast", platform::HostKind::exec, "tools/host/example_host.sh --fast"},
+      {"exec:a:b", platform::HostKind::exec, "a:b"},
+      {"jni:/opt/a.jar:/opt/b", platform::HostKind::jni, "/opt/a.jar:/opt/b"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.value);
+    const platform::HostSpecResult result = platform::parse_host_spec(row.value);
+    EXPECT_EQ(result.error, "");
+    EXPECT_EQ(result.spec.kind, row.kind);
+    EXPECT_EQ(result.spec.argument, row.argument);
+  }
+}
+
+TEST(HostSpec, RefusesBadValuesWithOneLine) {
+  const std::pair<std::string, std::string> rows[] = {
+      {"exec:", "--host exec: needs a command after the colon"},
+      {"jni:", "--host jni: needs a class path after the colon"},
+      {"exec", "--host: unknown host 'exec' (record, demo, none, exec:CMD or jni:CLASSPATH)"},
+      {"record:x", "--host: unknown host 'record:x' (record, demo, none, exec:CMD or jni:CLASSPATH)"},
+      {"Demo", "--host: unknown host 'Demo' (record, demo, none, exec:CMD or jni:CLASSPATH)"},
+      {"", "--host: unknown host '' (record, demo, none, exec:CMD or jni:CLASSPATH)"},
+  };
+  engine::ManualClock clock;
+  for (const auto& [value, error] : rows) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(platform::parse_host_spec(value).error, error);
+    const platform::HostChannelResult made = platform::make_host_channel(value, clock);
+    EXPECT_EQ(made.channel, nullptr);
+    EXPECT_EQ(made.error, error);
+  }
+}
+
+TEST(HostSpec, MakesTheChannelItNames) {
+  engine::ManualClock clock;
+  EXPECT_NE(dynamic_cast<platform::RecordHost*>(platform::make_host_channel("record", clock).channel.get()), nullptr);
+  EXPECT_NE(dynamic_cast<platform::DemoHost*>(platform::make_host_channel("demo", clock).channel.get()), nullptr);
+  EXPECT_NE(dynamic_cast<platform::NoHost*>(platform::make_host_channel("none", clock).channel.get()), nullptr);
+  EXPECT_NE(dynamic_cast<platform::ExecHost*>(platform::make_host_channel("exec:exit 0", clock).channel.get()),
+            nullptr);
+}
+
+}  // namespace
