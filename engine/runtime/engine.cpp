@@ -77,7 +77,10 @@ void Engine::deliver(const HostMessage& message) {
   bool taken = false;
   for (const auto& c : receiver->components()) {
     if (c->awoken()) {
-      guarded("host message " + message.message, [&] { taken = c->receive_message(message.message, message.payload) || taken; });
+      // A handler that throws still knew the message: only a false answer means it is unknown.
+      bool known = true;
+      guarded("host message " + message.message, [&] { known = c->receive_message(message.message, message.payload); });
+      taken = taken || known;
     }
   }
   if (!taken) {

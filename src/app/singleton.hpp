@@ -2,6 +2,7 @@
 // with the overridable `Init` hook run once on the new instance before it is published.
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -15,22 +16,23 @@ class Singleton {
 
   /// The one T, created on first access. A failing construction leaves the instance absent.
   static T& Instance() {
-    if (T* existing = _instance.get(); existing != nullptr) {
+    if (T* existing = _instance.load(std::memory_order_acquire); existing != nullptr) {
       return *existing;
     }
     std::lock_guard lock(_objLock);
-    if (!_instance) {
-      auto created = std::unique_ptr<T>(new T());
-      created->Init();
-      _instance = std::move(created);
+    if (T* existing = _instance.load(std::memory_order_relaxed); existing != nullptr) {
+      return *existing;
     }
-    return *_instance;
+    auto created = std::unique_ptr<T>(new T());
+    created->Init();
+    _instance.store(created.get(), std::memory_order_release);
+    return *created.release();
   }
 
   /// Forgets the instance, so that the next `Instance` creates a new one.
   static void Depose() {
     std::lock_guard lock(_objLock);
-    _instance.reset();
+    delete _instance.exchange(nullptr);
   }
 
  protected:
@@ -40,8 +42,7 @@ class Singleton {
   virtual void Init() {}
 
  private:
-  friend std::default_delete<T>;
-  static inline std::unique_ptr<T> _instance;
+  static inline std::atomic<T*> _instance{nullptr};
   static inline std::mutex _objLock;
 };
 

@@ -1,0 +1,144 @@
+#include "src/app/main_app.hpp"
+
+#include <stdexcept>
+#include <string>
+
+#include "engine/json/json_writer.hpp"
+#include "engine/layout/component_types.hpp"
+#include "src/ads/ad_control.hpp"
+#include "src/pages/about_view.hpp"
+#include "src/pages/account_view.hpp"
+#include "src/pages/connect_success_view.hpp"
+#include "src/pages/faq_view.hpp"
+#include "src/pages/feedback_view.hpp"
+#include "src/pages/location_view.hpp"
+#include "src/pages/main_view.hpp"
+#include "src/pages/progress_ad_view.hpp"
+#include "src/pages/set_up_view.hpp"
+#include "src/pages/speed_test_view.hpp"
+#include "src/pages/term_view.hpp"
+#include "src/pages/vpn_node_view.hpp"
+
+namespace {
+
+[[maybe_unused]] const bool kRegistered = [] {
+  engine::Describe<MainApp>("MainApp")
+      .ref("m_MainView", &MainApp::m_MainView)
+      .ref("m_VpnNodeView", &MainApp::m_VpnNodeView)
+      .ref("m_ConnectSuccessView", &MainApp::m_ConnectSuccessView)
+      .ref("m_SetUpView", &MainApp::m_SetUpView)
+      .ref("m_FAQView", &MainApp::m_FAQView)
+      .ref("m_AccountView", &MainApp::m_AccountView)
+      .ref("m_SpeedTestView", &MainApp::m_SpeedTestView)
+      .ref("m_LocationView", &MainApp::m_LocationView)
+      .ref("m_TermView", &MainApp::m_TermView)
+      .ref("m_FeedbackView", &MainApp::m_FeedbackView)
+      .ref("m_AboutView", &MainApp::m_AboutView)
+      .ref("m_ProgressAdView", &MainApp::m_ProgressAdView)
+      .value("m_NodeData", &MainApp::m_NodeData)
+      .value<VpnData>("m_VpnData", &MainApp::m_VpnData,
+                      [](const VpnData& entry, engine::JsonWriter& out) { write_vpn_data(out, entry); })
+      .value("m_Download", &MainApp::m_Download)
+      .value("m_Upload", &MainApp::m_Upload)
+      .op("ShowProgressAd", &MainApp::ShowProgressAd)
+      .op("ShowVpnNodeView", &MainApp::ShowVpnNodeView)
+      .op("ShowConnectSuccessView", &MainApp::ShowConnectSuccessView)
+      .op("ShowSetUpView", &MainApp::ShowSetUpView)
+      .op("ShowFAQView", &MainApp::ShowFAQView)
+      .op("ShowAccountView", &MainApp::ShowAccountView)
+      .op("ShowSpeedTestView", &MainApp::ShowSpeedTestView)
+      .op("ShowLocationView", &MainApp::ShowLocationView)
+      .op("ShowTermView", &MainApp::ShowTermView)
+      .op("ShowFeedbackView", &MainApp::ShowFeedbackView)
+      .op("ShowAboutView", &MainApp::ShowAboutView);
+  return true;
+}();
+
+template <class Page>
+Page& Required(Page* page, const char* field) {
+  if (page == nullptr) {
+    throw std::logic_error(std::string("MainApp.") + field + " is not set");
+  }
+  return *page;
+}
+
+void ShowBanner() { AdControl::Instance().ShowBanner(0); }
+
+}  // namespace
+
+MainApp& MainApp::Current() {
+  if (m_this == nullptr) {
+    throw std::logic_error("there is no MainApp yet");
+  }
+  return *m_this;
+}
+
+void MainApp::awake() { m_this = this; }
+
+// The controller lives as long as the main scene; once its object is gone nothing may reach it.
+void MainApp::on_destroy() {
+  if (m_this == this) {
+    m_this = nullptr;
+  }
+}
+
+void MainApp::ShowProgressAd(std::int32_t mode) {
+  Required(m_ProgressAdView, "m_ProgressAdView").ShowView(mode);
+  ShowBanner();
+}
+
+void MainApp::ShowVpnNodeView() {
+  Required(m_VpnNodeView, "m_VpnNodeView").ShowView();
+  ShowBanner();
+}
+
+void MainApp::ShowConnectSuccessView() {
+  Required(m_ConnectSuccessView, "m_ConnectSuccessView").ShowView();
+  ShowBanner();
+}
+
+void MainApp::ShowSetUpView() {
+  Required(m_SetUpView, "m_SetUpView").ShowView();
+  ShowBanner();
+}
+
+void MainApp::ShowFAQView() {
+  Required(m_FAQView, "m_FAQView").ShowView();
+  ShowBanner();
+}
+
+void MainApp::ShowAccountView() {
+  Required(m_AccountView, "m_AccountView").ShowView();
+  ShowBanner();
+}
+
+void MainApp::ShowSpeedTestView() {
+  Required(m_SpeedTestView, "m_SpeedTestView").ShowView();
+  ShowBanner();
+}
+
+void MainApp::ShowLocationView() {
+  Required(m_LocationView, "m_LocationView").ShowView();
+  ShowBanner();
+}
+
+void MainApp::ShowTermView() {
+  Required(m_TermView, "m_TermView").ShowView();
+  ShowBanner();
+}
+
+void MainApp::ShowFeedbackView() {
+  Required(m_FeedbackView, "m_FeedbackView").ShowView();
+  ShowBanner();
+}
+
+void MainApp::ShowAboutView() {
+  Required(m_AboutView, "m_AboutView").ShowView();
+  ShowBanner();
+}
+
+void MainApp::RefreshSpeed() {
+  Required(m_MainView, "m_MainView").RefreshSpeed();
+  Required(m_ConnectSuccessView, "m_ConnectSuccessView").RefreshSpeed();
+  Required(m_SpeedTestView, "m_SpeedTestView").RefreshSpeed();
+}

@@ -1,0 +1,79 @@
+// The application controller of the main scene: the one object through which pages and the host event
+// receiver reach every page and the connection data they share. It opens each page (and asks for the
+// banner advert with every opening) and fans a traffic report out to the three speed readouts.
+//
+// Errors: an opener or `RefreshSpeed` whose page reference the layout left unset throws std::logic_error
+// naming the field; a banner request that the host cannot take throws engine::HostCallError (after the
+// page has been shown).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "engine/scene/component.hpp"
+#include "src/net/vpn_records.hpp"
+
+class MainView;
+class VpnNodeView;
+class ConnectSuccessView;
+class SetUpView;
+class FAQView;
+class AccountView;
+class SpeedTestView;
+class LocationView;
+class TermView;
+class FeedbackView;
+class AboutView;
+class ProgressAdView;
+
+class MainApp : public engine::Component {
+ public:
+  /// The one controller, set when the main scene creates it; absent before (during the splash).
+  static inline MainApp* m_this = nullptr;
+  /// The controller; throws std::logic_error while there is none.
+  static MainApp& Current();
+
+  // The pages, set by the main scene's layout; all twelve are required.
+  MainView* m_MainView = nullptr;
+  VpnNodeView* m_VpnNodeView = nullptr;
+  ConnectSuccessView* m_ConnectSuccessView = nullptr;
+  SetUpView* m_SetUpView = nullptr;
+  FAQView* m_FAQView = nullptr;
+  AccountView* m_AccountView = nullptr;
+  SpeedTestView* m_SpeedTestView = nullptr;
+  LocationView* m_LocationView = nullptr;
+  TermView* m_TermView = nullptr;
+  FeedbackView* m_FeedbackView = nullptr;
+  AboutView* m_AboutView = nullptr;
+  ProgressAdView* m_ProgressAdView = nullptr;
+
+  /// The catalogue's JSON text from the last good answer; empty while no catalogue is held.
+  std::string m_NodeData;
+  /// The selected server entry: before any catalogue answer, empty texts and port 0.
+  VpnData m_VpnData{std::string(), std::string(), 0};
+  /// Latest download and upload rates in kilobytes per second; they keep the last report.
+  float m_Download = 0.0F;
+  float m_Upload = 0.0F;
+
+  void awake() override;
+  void on_destroy() override;
+
+  // Openers: each calls the page's ShowView, then asks for the banner at position 0, on every call.
+  /// The progress overlay: `mode` 0 loading, any other value switching, passed on unchanged.
+  void ShowProgressAd(std::int32_t mode);
+  void ShowVpnNodeView();
+  void ShowConnectSuccessView();
+  void ShowSetUpView();
+  void ShowFAQView();
+  void ShowAccountView();
+  void ShowSpeedTestView();
+  void ShowLocationView();
+  void ShowTermView();
+  void ShowFeedbackView();
+  void ShowAboutView();
+
+  /// The home page's, the summary page's and the speed test page's RefreshSpeed, in that order, whether
+  /// or not those pages are shown.
+  void RefreshSpeed();
+};

@@ -1,0 +1,33 @@
+#include "src/pages/connect_success_view.hpp"
+
+#include <stdexcept>
+
+#include "engine/layout/component_types.hpp"
+#include "engine/ui/widgets.hpp"
+#include "src/app/main_app.hpp"
+#include "src/pages/rate_text.hpp"
+
+namespace {
+
+[[maybe_unused]] const bool kRegistered = [] {
+  engine::Describe<ConnectSuccessView>("ConnectSuccessView")
+      .ref("m_Download", &ConnectSuccessView::m_Download)
+      .ref("m_Upload", &ConnectSuccessView::m_Upload);
+  return true;
+}();
+
+}  // namespace
+
+void ConnectSuccessView::ShowView() {
+  node().set_active(true);
+  node().set_as_last_sibling();
+}
+
+void ConnectSuccessView::RefreshSpeed() {
+  if (m_Download == nullptr || m_Upload == nullptr) {
+    throw std::logic_error("ConnectSuccessView's rate readouts are not set");
+  }
+  const MainApp& app = MainApp::Current();
+  animate_rate(*m_Download, app.m_Download);
+  animate_rate(*m_Upload, app.m_Upload);
+}

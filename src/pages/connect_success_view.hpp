@@ -1,0 +1,22 @@
+// The connected summary page, opened each time the host reports the connected state. For now opening
+// puts its panel on top of the page stack and it animates its rate readouts; the rest comes with its own
+// component work.
+#pragma once
+
+#include "engine/scene/component.hpp"
+
+namespace engine {
+class Label;
+}
+
+class ConnectSuccessView : public engine::Component {
+ public:
+  engine::Label* m_Download = nullptr;
+  engine::Label* m_Upload = nullptr;
+
+  /// Opens the page: activates its panel and makes it the last of its siblings, the topmost page.
+  void ShowView();
+  /// Animates both readouts to the controller's latest rates, also while the page is hidden. Throws
+  /// std::logic_error when a readout is not set.
+  void RefreshSpeed();
+};
