@@ -3,6 +3,7 @@
 // operations that controls can be bound to. Each app component registers itself once.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -34,6 +35,14 @@ class LayoutValueError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// What a layout gives a field.
+enum class FieldKind {
+  value,       ///< a number, a text or a boolean
+  reference,   ///< one node path
+  references,  ///< a list of node paths
+  readout,     ///< nothing: only the automation interface reads it
+};
+
 struct FieldInfo {
   std::string name;
   /// Sets the field of the component from a layout value; throws LayoutValueError.
@@ -42,6 +51,12 @@ struct FieldInfo {
   std::function<Node*(const Component&, std::size_t index)> node;
   /// Writes the field's value as JSON for the automation interface; empty for reference fields.
   std::function<void(const Component&, JsonWriter&)> write;
+  FieldKind kind = FieldKind::value;
+  /// For references: the class a referenced node must carry (typeid(Node) when any node will do).
+  std::type_index target = typeid(void);
+  /// Checks a value as `set` would, without a component, so a layout is checked when it is read; throws
+  /// LayoutValueError. For references only the shape is checked (a node or a list), not the target.
+  std::function<void(const LayoutValue&)> check;
 };
 
 struct OperationInfo {
@@ -92,7 +107,8 @@ class Describe {
   /// A reference to a node, or to the component C on the node that the layout names.
   template <class C>
   Describe& ref(std::string name, C* T::*member) {
-    FieldInfo f{std::move(name), {}, {}, {}};
+    FieldInfo f{std::move(name), {}, {}, {}, FieldKind::reference, typeid(C), {}};
+    f.check = [](const LayoutValue& v) { (void)single_node(v); };
     f.set = [member](Component& c, const LayoutValue& v) { static_cast<T&>(c).*member = resolve<C>(v); };
     f.node = [member](const Component& c, std::size_t index) -> Node* {
       C* target = static_cast<const T&>(c).*member;
@@ -104,14 +120,11 @@ class Describe {
   /// A list of references (nodes, or components C on them), in the layout's order.
   template <class C>
   Describe& refs(std::string name, std::vector<C*> T::*member) {
-    FieldInfo f{std::move(name), {}, {}, {}};
+    FieldInfo f{std::move(name), {}, {}, {}, FieldKind::references, typeid(C), {}};
+    f.check = [](const LayoutValue& v) { (void)node_list(v); };
     f.set = [member](Component& c, const LayoutValue& v) {
-      const auto* list = std::get_if<std::vector<Node*>>(&v);
-      if (list == nullptr) {
-        throw LayoutValueError("expected a list of node paths");
-      }
       std::vector<C*> out;
-      for (Node* n : *list) {
+      for (Node* n : node_list(v)) {
         out.push_back(resolve<C>(LayoutValue{n}));
       }
       static_cast<T&>(c).*member = std::move(out);
@@ -127,7 +140,8 @@ class Describe {
   /// interface writes it.
   template <class V>
   Describe& value(std::string name, V T::*member, std::function<void(const V&, JsonWriter&)> write = {}) {
-    FieldInfo f{std::move(name), {}, {}, {}};
+    FieldInfo f{std::move(name), {}, {}, {}, FieldKind::value, typeid(void), {}};
+    f.check = [](const LayoutValue& v) { (void)convert<V>(v); };
     f.set = [member](Component& c, const LayoutValue& v) { static_cast<T&>(c).*member = convert<V>(v); };
     f.write = [member, write](const Component& c, JsonWriter& w) {
       const V& field = static_cast<const T&>(c).*member;
@@ -143,8 +157,9 @@ class Describe {
   /// A value that only the automation interface reads (computed by `read`).
   template <class V>
   Describe& readout(std::string name, std::function<V(const T&)> read) {
-    FieldInfo f{std::move(name), {}, {}, {}};
+    FieldInfo f{std::move(name), {}, {}, {}, FieldKind::readout, typeid(void), {}};
     f.set = [](Component&, const LayoutValue&) { throw LayoutValueError("this field cannot be set by a layout"); };
+    f.check = [](const LayoutValue&) { throw LayoutValueError("this field cannot be set by a layout"); };
     f.write = [read](const Component& c, JsonWriter& w) { write_value(read(static_cast<const T&>(c)), w); };
     type_.fields.push_back(std::move(f));
     return *this;
@@ -160,21 +175,32 @@ class Describe {
   }
 
  private:
-  template <class C>
-  static C* resolve(const LayoutValue& v) {
+  static const std::vector<Node*>& node_list(const LayoutValue& v) {
+    const auto* list = std::get_if<std::vector<Node*>>(&v);
+    if (list == nullptr) {
+      throw LayoutValueError("expected a list of node paths");
+    }
+    return *list;
+  }
+  static Node* single_node(const LayoutValue& v) {
     const auto* n = std::get_if<Node*>(&v);
     if (n == nullptr) {
       throw LayoutValueError("expected a node path");
     }
-    if (*n == nullptr) {
+    return *n;
+  }
+  template <class C>
+  static C* resolve(const LayoutValue& v) {
+    Node* n = single_node(v);
+    if (n == nullptr) {
       return nullptr;
     }
     if constexpr (std::is_same_v<C, Node>) {
-      return *n;
+      return n;
     } else {
-      C* c = (*n)->get_component<C>();
+      C* c = n->get_component<C>();
       if (c == nullptr) {
-        throw LayoutValueError("node " + (*n)->path() + " has no " + describe_name<C>());
+        throw LayoutValueError("node " + n->path() + " has no " + describe_name<C>());
       }
       return c;
     }
@@ -214,10 +240,11 @@ class Describe {
       }
       return static_cast<V>(*d);
     } else if constexpr (std::is_floating_point_v<V>) {
-      if (const auto* d = std::get_if<double>(&v)) {
-        return static_cast<V>(*d);
+      const auto* d = std::get_if<double>(&v);
+      if (d == nullptr || !(std::abs(*d) <= static_cast<double>(std::numeric_limits<V>::max()))) {
+        throw LayoutValueError("expected a number in range");
       }
-      throw LayoutValueError("expected a number");
+      return static_cast<V>(*d);
     } else {
       throw LayoutValueError("this field cannot be set by a layout");
     }

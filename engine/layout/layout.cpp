@@ -1,0 +1,182 @@
+#include "engine/layout/layout.hpp"
+
+#include <utility>
+
+#include "engine/layout/layout_form.hpp"
+
+namespace engine {
+namespace {
+
+std::string message(const std::string& file, const std::string& node_path, const std::string& fault) {
+  return node_path.empty() ? file + ": " + fault : file + ": " + node_path + ": " + fault;
+}
+
+void apply(Label& label, const LabelForm& s) {
+  if (s.text) {
+    label.set_text(*s.text);
+  }
+  if (s.color) {
+    label.set_color(*s.color);
+  }
+  if (s.size) {
+    label.set_font_size(*s.size);
+  }
+  if (s.h_align || s.v_align) {
+    label.set_align(s.h_align.value_or(label.h_align()), s.v_align.value_or(label.v_align()));
+  }
+  if (s.wrap) {
+    label.set_wrap(*s.wrap);
+  }
+  if (s.bold) {
+    label.set_bold(*s.bold);
+  }
+}
+
+void apply(Image& image, const ImageForm& s) {
+  if (s.picture) {
+    image.set_picture(*s.picture);
+  }
+  if (s.color) {
+    image.set_color(*s.color);
+  }
+  if (s.fill) {
+    image.set_fill_method(*s.fill);
+  }
+  if (s.amount) {
+    image.set_fill_amount(*s.amount);
+  }
+  if (s.blocks_taps) {
+    image.set_blocks_taps(*s.blocks_taps);
+  }
+  if (s.solid) {
+    image.set_solid(*s.solid);
+  }
+}
+
+void apply(VerticalLayout& layout, const VerticalLayoutForm& s) {
+  if (s.spacing) {
+    layout.set_spacing(*s.spacing);
+  }
+  if (s.padding) {
+    layout.set_padding_top(*s.padding);
+  }
+}
+
+LayoutValue field_value(const FieldForm& f, const std::vector<std::shared_ptr<Node>>& made) {
+  switch (f.kind) {
+    case FieldKind::reference:
+      return made[f.nodes.front()].get();
+    case FieldKind::references: {
+      std::vector<Node*> nodes;
+      nodes.reserve(f.nodes.size());
+      for (const std::size_t id : f.nodes) {
+        nodes.push_back(made[id].get());
+      }
+      return nodes;
+    }
+    case FieldKind::value:
+    case FieldKind::readout:
+      break;
+  }
+  return f.value;
+}
+
+}  // namespace
+
+LayoutError::LayoutError(std::string file, std::string node_path, std::string fault)
+    : std::runtime_error(message(file, node_path, fault)),
+      file_(std::move(file)),
+      node_path_(std::move(node_path)),
+      fault_(std::move(fault)) {}
+
+Layout Layout::read_scene(const std::filesystem::path& file) {
+  return Layout(std::make_shared<const LayoutForm>(read_layout_form(file.string(), false)));
+}
+
+Layout Layout::read_template(const std::filesystem::path& file) {
+  return Layout(std::make_shared<const LayoutForm>(read_layout_form(file.string(), true)));
+}
+
+std::vector<std::shared_ptr<Node>> Layout::build() const {
+  const LayoutForm& form = *form_;
+  std::vector<std::shared_ptr<Node>> made;
+  made.reserve(form.nodes.size());
+  std::vector<Component*> components(form.component_count, nullptr);
+  for (const NodeForm& n : form.nodes) {
+    auto node = Node::create(n.name);
+    node->set_active(n.active);
+    if (n.position) {
+      node->set_position(*n.position);
+    }
+    if (n.scale) {
+      node->set_scale(*n.scale);
+    }
+    if (n.size) {
+      node->set_size(*n.size);
+    }
+    if (n.label) {
+      apply(node->add_component<Label>(), *n.label);
+    }
+    if (n.image) {
+      apply(node->add_component<Image>(), *n.image);
+    }
+    if (n.button) {
+      node->add_component<Button>();
+    }
+    if (n.vertical_layout) {
+      apply(node->add_component<VerticalLayout>(), *n.vertical_layout);
+    }
+    for (const ComponentForm& c : n.components) {
+      components[c.index] = &c.attach(*node);
+    }
+    if (n.parent != kNoNode) {
+      made[n.parent]->add_child(node);
+    }
+    made.push_back(std::move(node));
+  }
+
+  // Fields and bindings come once every node exists, so that references may point anywhere in the file.
+  for (std::size_t id = 0; id < form.nodes.size(); ++id) {
+    const NodeForm& n = form.nodes[id];
+    for (const ComponentForm& c : n.components) {
+      for (const FieldForm& f : c.fields) {
+        try {
+          f.set(*components[c.index], field_value(f, made));
+        } catch (const LayoutValueError& error) {
+          throw LayoutError(form.file, n.path, "component " + c.type + ": field " + f.name + ": " + error.what());
+        }
+      }
+    }
+    if (n.button && !n.button->binding.empty()) {
+      Component* target = components[n.button->target];
+      const std::weak_ptr<Node> owner = target->node().weak_from_this();
+      auto invoke = n.button->invoke;
+      const std::int32_t argument = n.button->argument.value_or(0);
+      made[id]->get_component<Button>()->set_action(n.button->binding, n.button->argument,
+                                                    [owner, target, invoke = std::move(invoke), argument] {
+                                                      if (!owner.expired()) {
+                                                        invoke(*target, argument);
+                                                      }
+                                                    });
+    }
+  }
+
+  std::vector<std::shared_ptr<Node>> roots;
+  roots.reserve(form.roots.size());
+  for (const std::size_t id : form.roots) {
+    roots.push_back(made[id]);
+  }
+  return roots;
+}
+
+void Layout::build_scene(SceneTree& tree) const {
+  for (auto& root : build()) {
+    tree.add_root(std::move(root));
+  }
+}
+
+std::shared_ptr<Node> Layout::instantiate() const { return build().front(); }
+
+void load_layout(const std::filesystem::path& file, SceneTree& tree) { Layout::read_scene(file).build_scene(tree); }
+
+}  // namespace engine

@@ -1,0 +1,103 @@
+// The checked form of a layout file, written by the reader and walked by the builder; internal to
+// engine/layout. Nodes are kept in tree order (parents before children, siblings in order), and every
+// node path, reference and binding is already resolved to an index.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "engine/layout/component_types.hpp"
+#include "engine/scene/math.hpp"
+#include "engine/ui/widgets.hpp"
+
+namespace engine {
+
+inline constexpr std::size_t kNoNode = static_cast<std::size_t>(-1);
+
+// Widget properties the file gives; the widget's own defaults stand for the others.
+struct LabelForm {
+  std::optional<std::string> text;
+  std::optional<Color> color;
+  std::optional<float> size;
+  std::optional<HAlign> h_align;
+  std::optional<VAlign> v_align;
+  std::optional<bool> wrap;
+  std::optional<bool> bold;
+};
+
+struct ImageForm {
+  std::optional<std::string> picture;
+  std::optional<Color> color;
+  std::optional<FillMethod> fill;
+  std::optional<float> amount;
+  std::optional<bool> blocks_taps;
+  std::optional<bool> solid;
+};
+
+struct ButtonForm {
+  /// "Component.Operation", or empty for a button whose action the app sets itself.
+  std::string binding;
+  std::optional<std::int32_t> argument;
+  std::function<void(Component&, std::int32_t)> invoke;
+  /// Index of the component the binding reaches (the first of its type in tree order).
+  std::size_t target = 0;
+};
+
+struct VerticalLayoutForm {
+  std::optional<float> spacing;
+  std::optional<float> padding;
+};
+
+struct FieldForm {
+  std::string name;
+  FieldKind kind = FieldKind::value;
+  std::type_index target = typeid(void);
+  std::function<void(Component&, const LayoutValue&)> set;
+  /// The value of a value field.
+  LayoutValue value;
+  /// The node paths of a reference field as written, and the nodes they name.
+  std::vector<std::string> paths;
+  std::vector<std::size_t> nodes;
+};
+
+struct ComponentForm {
+  std::string type;
+  std::function<Component&(Node&)> attach;
+  std::vector<FieldForm> fields;
+  /// Index of this component among all components of the file, in tree order.
+  std::size_t index = 0;
+};
+
+struct NodeForm {
+  std::string name;
+  /// From the top of the file, e.g. "Canvas/Pages/MainView".
+  std::string path;
+  std::size_t parent = kNoNode;
+  std::vector<std::size_t> children;
+  bool active = true;
+  std::optional<Vec3> position;
+  std::optional<Vec3> scale;
+  std::optional<Vec2> size;
+  std::optional<LabelForm> label;
+  std::optional<ImageForm> image;
+  std::optional<ButtonForm> button;
+  std::optional<VerticalLayoutForm> vertical_layout;
+  std::vector<ComponentForm> components;
+};
+
+struct LayoutForm {
+  std::string file;
+  std::vector<NodeForm> nodes;
+  std::vector<std::size_t> roots;
+  std::size_t component_count = 0;
+};
+
+/// Reads and checks a scene file (`template_file` false) or a template file; throws LayoutError.
+LayoutForm read_layout_form(const std::string& file, bool template_file);
+
+}  // namespace engine

@@ -1,0 +1,570 @@
+// Reads a layout file with simdjson's DOM and checks everything that can be checked without building:
+// names of properties, components, fields and operations, the types and ranges of values, node paths
+// (resolved to node indices) and button bindings (resolved to the first component of their type).
+//
+// Index: Place (where a fault lies) · Reader::read (file, JSON, top level) · value readers (boolean,
+// number, position, scale, size, color, choice) · read_node · widget sections · read_components and
+// read_field · resolve (paths, widget checks, bindings).
+
+#include <simdjson.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engine/layout/layout.hpp"
+#include "engine/layout/layout_form.hpp"
+
+namespace engine {
+namespace {
+
+using simdjson::dom::array;
+using simdjson::dom::element;
+using simdjson::dom::element_type;
+using simdjson::dom::object;
+
+std::string in_quotes(std::string_view s) { return "\"" + std::string(s) + "\""; }
+
+// Where a fault lies: the node's path and the part of the node being read ("label: color: ").
+struct Place {
+  std::string path;
+  std::string part;
+  Place operator/(std::string_view sub) const { return {path, part + std::string(sub) + ": "}; }
+};
+
+template <class E>
+struct Choice {
+  std::string_view name;
+  E value;
+};
+
+constexpr Choice<HAlign> kHAligns[] = {{"left", HAlign::left}, {"center", HAlign::center}, {"right", HAlign::right}};
+constexpr Choice<VAlign> kVAligns[] = {{"top", VAlign::top}, {"middle", VAlign::middle}, {"bottom", VAlign::bottom}};
+constexpr Choice<FillMethod> kFills[] = {{"none", FillMethod::none},
+                                         {"horizontal", FillMethod::horizontal},
+                                         {"vertical", FillMethod::vertical},
+                                         {"radial", FillMethod::radial}};
+
+class Reader {
+ public:
+  explicit Reader(const std::string& file) { form_.file = file; }
+
+  LayoutForm read(bool template_file) {
+    simdjson::padded_string json;
+    if (simdjson::padded_string::load(form_.file).get(json) != simdjson::SUCCESS) {
+      fail({}, "cannot read the file");
+    }
+    simdjson::dom::parser parser;
+    element doc;
+    if (const auto error = parser.parse(json).get(doc); error != simdjson::SUCCESS) {
+      fail({}, std::string("malformed JSON: ") + simdjson::error_message(error));
+    }
+    if (template_file) {
+      form_.roots.push_back(read_node(doc, kNoNode, {}));
+    } else {
+      read_roots(doc);
+    }
+    resolve(template_file);
+    return std::move(form_);
+  }
+
+ private:
+  [[noreturn]] void fail(const Place& at, const std::string& fault) const {
+    throw LayoutError(form_.file, at.path, at.part + fault);
+  }
+
+  // Calls take(key, value) for each member in file order; a name given twice is a fault.
+  template <class F>
+  void for_each_member(const object& o, const Place& at, std::string_view noun, F&& take) const {
+    std::vector<std::string_view> seen;
+    for (const auto member : o) {
+      if (std::find(seen.begin(), seen.end(), member.key) != seen.end()) {
+        fail(at, std::string(noun) + " " + in_quotes(member.key) + " given twice");
+      }
+      seen.push_back(member.key);
+      take(member.key, member.value);
+    }
+  }
+
+  object as_object(element e, const Place& at, std::string_view expected) const {
+    object o;
+    if (e.get_object().get(o) != simdjson::SUCCESS) {
+      fail(at, "expected " + std::string(expected));
+    }
+    return o;
+  }
+  bool boolean(element e, const Place& at) const {
+    bool b = false;
+    if (e.get_bool().get(b) != simdjson::SUCCESS) {
+      fail(at, "expected true or false");
+    }
+    return b;
+  }
+  std::string text(element e, const Place& at) const {
+    std::string_view s;
+    if (e.get_string().get(s) != simdjson::SUCCESS) {
+      fail(at, "expected a text");
+    }
+    return std::string(s);
+  }
+  // A number that fits a float, within [low, high].
+  float number(element e, const Place& at, std::string_view expected, double low = -std::numeric_limits<float>::max(),
+               double high = std::numeric_limits<float>::max()) const {
+    double d = 0.0;
+    if (e.get_double().get(d) != simdjson::SUCCESS || !(d >= low && d <= high)) {
+      fail(at, "expected " + std::string(expected));
+    }
+    return static_cast<float>(d);
+  }
+  std::vector<float> numbers(element e, const Place& at, std::size_t min, std::size_t max, std::string_view expected) const {
+    array a;
+    if (e.get_array().get(a) != simdjson::SUCCESS || a.size() < min || a.size() > max) {
+      fail(at, "expected " + std::string(expected));
+    }
+    std::vector<float> out;
+    for (const element x : a) {
+      out.push_back(number(x, at, expected));
+    }
+    return out;
+  }
+  Vec3 position(element e, const Place& at) const {
+    const auto v = numbers(e, at, 2, 3, "[x, y] or [x, y, z]");
+    return {v[0], v[1], v.size() == 3 ? v[2] : 0.0F};
+  }
+  Vec3 scale(element e, const Place& at) const {
+    if (e.is_number()) {
+      const float k = number(e, at, "a number, [x, y] or [x, y, z]");
+      return {k, k, k};
+    }
+    const auto v = numbers(e, at, 2, 3, "a number, [x, y] or [x, y, z]");
+    return {v[0], v[1], v.size() == 3 ? v[2] : 1.0F};
+  }
+  Vec2 size(element e, const Place& at) const {
+    const auto v = numbers(e, at, 2, 2, "[width, height] of numbers 0 or more");
+    if (v[0] < 0.0F || v[1] < 0.0F) {
+      fail(at, "expected [width, height] of numbers 0 or more");
+    }
+    return {v[0], v[1]};
+  }
+  Color color(element e, const Place& at) const {
+    static constexpr std::string_view kExpected = "[r, g, b] or [r, g, b, a] of whole numbers 0-255";
+    const auto v = numbers(e, at, 3, 4, kExpected);
+    for (const float c : v) {
+      if (c < 0.0F || c > 255.0F || c != std::floor(c)) {
+        fail(at, "expected " + std::string(kExpected));
+      }
+    }
+    return {v[0] / 255.0F, v[1] / 255.0F, v[2] / 255.0F, v.size() == 4 ? v[3] / 255.0F : 1.0F};
+  }
+  template <class E, std::size_t N>
+  E choice(element e, const Place& at, const Choice<E> (&choices)[N]) const {
+    std::string_view s;
+    if (e.get_string().get(s) == simdjson::SUCCESS) {
+      for (const auto& c : choices) {
+        if (c.name == s) {
+          return c.value;
+        }
+      }
+    }
+    std::string expected = "expected one of";
+    for (std::size_t i = 0; i < N; ++i) {
+      expected += (i == 0 ? " " : ", ") + in_quotes(choices[i].name);
+    }
+    fail(at, expected);
+  }
+
+  void read_roots(element doc) {
+    const Place top{};
+    const object o = as_object(doc, top, "an object with \"roots\"");
+    bool has_roots = false;
+    for_each_member(o, top, "property", [&](std::string_view key, element value) {
+      if (key != "roots") {
+        fail(top, "unknown property " + in_quotes(key));
+      }
+      has_roots = true;
+      array roots;
+      if (value.get_array().get(roots) != simdjson::SUCCESS) {
+        fail(top / "roots", "expected a list of nodes");
+      }
+      std::size_t i = 0;
+      for (const element root : roots) {
+        form_.roots.push_back(read_node(root, kNoNode, top / "roots" / ("item " + std::to_string(i++))));
+      }
+    });
+    if (!has_roots) {
+      fail(top, "expected \"roots\": a list of nodes");
+    }
+  }
+
+  // Reads one node and its subtree; `container` names where it stands while its name is not known.
+  std::size_t read_node(element e, std::size_t parent, const Place& container) {
+    const object o = as_object(e, container, "a node object");
+    element name_value;
+    if (o["name"].get(name_value) != simdjson::SUCCESS) {
+      fail(container, "node has no name");
+    }
+    std::string_view name;
+    if (name_value.get_string().get(name) != simdjson::SUCCESS || name.empty() || name.find('/') != std::string_view::npos) {
+      fail(container / "name", "expected a text without \"/\"");
+    }
+    const std::size_t id = form_.nodes.size();
+    NodeForm node;
+    node.name = std::string(name);
+    node.path = parent == kNoNode ? node.name : form_.nodes[parent].path + "/" + node.name;
+    node.parent = parent;
+    form_.nodes.push_back(std::move(node));
+    if (parent != kNoNode) {
+      form_.nodes[parent].children.push_back(id);
+    }
+    const Place at{form_.nodes[id].path, ""};
+    for_each_member(o, at, "property", [&](std::string_view key, element value) {
+      // Reading children adds nodes, so the node is looked up afresh for every member.
+      NodeForm& n = form_.nodes[id];
+      const Place in = at / key;
+      if (key == "name") {
+        return;
+      }
+      if (key == "active") {
+        n.active = boolean(value, in);
+      } else if (key == "position") {
+        n.position = position(value, in);
+      } else if (key == "scale") {
+        n.scale = scale(value, in);
+      } else if (key == "size") {
+        n.size = size(value, in);
+      } else if (key == "label") {
+        n.label = read_label(value, in);
+      } else if (key == "image") {
+        n.image = read_image(value, in);
+      } else if (key == "button") {
+        n.button = read_button(value, in);
+      } else if (key == "vertical_layout") {
+        n.vertical_layout = read_vertical_layout(value, in);
+      } else if (key == "components") {
+        read_components(value, id, at);
+      } else if (key == "children") {
+        array children;
+        if (value.get_array().get(children) != simdjson::SUCCESS) {
+          fail(in, "expected a list of nodes");
+        }
+        std::size_t i = 0;
+        for (const element child : children) {
+          read_node(child, id, in / ("item " + std::to_string(i++)));
+        }
+      } else {
+        fail(at, "unknown property " + in_quotes(key));
+      }
+    });
+    return id;
+  }
+
+  LabelForm read_label(element e, const Place& in) const {
+    LabelForm s;
+    for_each_member(as_object(e, in, "an object"), in, "property", [&](std::string_view key, element v) {
+      const Place p = in / key;
+      if (key == "text") {
+        s.text = text(v, p);
+      } else if (key == "color") {
+        s.color = color(v, p);
+      } else if (key == "size") {
+        s.size = number(v, p, "a number above 0", std::numeric_limits<float>::min());
+      } else if (key == "align") {
+        s.h_align = choice(v, p, kHAligns);
+      } else if (key == "valign") {
+        s.v_align = choice(v, p, kVAligns);
+      } else if (key == "wrap") {
+        s.wrap = boolean(v, p);
+      } else if (key == "bold") {
+        s.bold = boolean(v, p);
+      } else {
+        fail(in, "unknown property " + in_quotes(key));
+      }
+    });
+    return s;
+  }
+
+  ImageForm read_image(element e, const Place& in) const {
+    ImageForm s;
+    for_each_member(as_object(e, in, "an object"), in, "property", [&](std::string_view key, element v) {
+      const Place p = in / key;
+      if (key == "picture") {
+        s.picture = text(v, p);
+      } else if (key == "color") {
+        s.color = color(v, p);
+      } else if (key == "fill") {
+        s.fill = choice(v, p, kFills);
+      } else if (key == "amount") {
+        s.amount = number(v, p, "a number from 0 to 1", 0.0, 1.0);
+      } else if (key == "blocks_taps") {
+        s.blocks_taps = boolean(v, p);
+      } else if (key == "solid") {
+        s.solid = boolean(v, p);
+      } else {
+        fail(in, "unknown property " + in_quotes(key));
+      }
+    });
+    return s;
+  }
+
+  ButtonForm read_button(element e, const Place& in) const {
+    ButtonForm s;
+    const OperationInfo* op = nullptr;
+    for_each_member(as_object(e, in, "an object"), in, "property", [&](std::string_view key, element v) {
+      const Place p = in / key;
+      if (key == "op") {
+        s.binding = text(v, p);
+        op = operation(s.binding, p);
+        s.invoke = op->invoke;
+      } else if (key == "arg") {
+        std::int64_t arg = 0;
+        if (v.get_int64().get(arg) != simdjson::SUCCESS || arg < std::numeric_limits<std::int32_t>::min() ||
+            arg > std::numeric_limits<std::int32_t>::max()) {
+          fail(p, "expected a whole number in range");
+        }
+        s.argument = static_cast<std::int32_t>(arg);
+      } else {
+        fail(in, "unknown property " + in_quotes(key));
+      }
+    });
+    if (op == nullptr && s.argument) {
+      fail(in, "\"arg\" given without \"op\"");
+    }
+    if (op != nullptr && op->takes_int && !s.argument) {
+      fail(in, s.binding + " needs an int argument (\"arg\")");
+    }
+    if (op != nullptr && !op->takes_int && s.argument) {
+      fail(in / "arg", s.binding + " takes no argument");
+    }
+    return s;
+  }
+
+  static std::string_view binding_type(std::string_view binding) { return binding.substr(0, binding.find('.')); }
+
+  const OperationInfo* operation(std::string_view binding, const Place& p) const {
+    const auto dot = binding.find('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == binding.size()) {
+      fail(p, "expected \"Component.Operation\"");
+    }
+    const ComponentType* type = ComponentTypes::instance().find(binding.substr(0, dot));
+    if (type == nullptr) {
+      fail(p, "unknown component " + in_quotes(binding.substr(0, dot)));
+    }
+    const OperationInfo* op = type->operation(binding.substr(dot + 1));
+    if (op == nullptr) {
+      fail(p, "component " + type->name + " has no operation " + in_quotes(binding.substr(dot + 1)));
+    }
+    return op;
+  }
+
+  VerticalLayoutForm read_vertical_layout(element e, const Place& in) const {
+    VerticalLayoutForm s;
+    for_each_member(as_object(e, in, "an object"), in, "property", [&](std::string_view key, element v) {
+      if (key == "spacing") {
+        s.spacing = number(v, in / key, "a number");
+      } else if (key == "padding") {
+        s.padding = number(v, in / key, "a number");
+      } else {
+        fail(in, "unknown property " + in_quotes(key));
+      }
+    });
+    return s;
+  }
+
+  void read_components(element e, std::size_t id, const Place& at) {
+    const object components = as_object(e, at / "components", "an object of components by name");
+    for_each_member(components, at, "component", [&](std::string_view name, element fields) {
+      const ComponentType* type = ComponentTypes::instance().find(name);
+      if (type == nullptr) {
+        fail(at, "unknown component " + in_quotes(name));
+      }
+      const Place in{at.path, "component " + type->name + ": "};
+      ComponentForm c;
+      c.type = type->name;
+      c.attach = type->attach;
+      for_each_member(as_object(fields, in, "an object of field values"), in, "field", [&](std::string_view field, element v) {
+        const FieldInfo* info = type->field(field);
+        if (info == nullptr) {
+          fail(in, "unknown field " + in_quotes(field));
+        }
+        c.fields.push_back(read_field(*info, v, in / ("field " + info->name)));
+      });
+      form_.nodes[id].components.push_back(std::move(c));
+    });
+  }
+
+  FieldForm read_field(const FieldInfo& info, element v, const Place& at) const {
+    FieldForm f;
+    f.name = info.name;
+    f.kind = info.kind;
+    f.target = info.target;
+    f.set = info.set;
+    switch (info.kind) {
+      case FieldKind::value:
+        switch (v.type()) {
+          case element_type::STRING:
+            f.value = std::string(v.get_string().value_unsafe());
+            break;
+          case element_type::INT64:
+          case element_type::UINT64:
+          case element_type::DOUBLE:
+            f.value = v.get_double().value_unsafe();
+            break;
+          case element_type::BOOL:
+            f.value = v.get_bool().value_unsafe();
+            break;
+          default:
+            fail(at, "expected a number, a text or true/false");
+        }
+        break;
+      case FieldKind::reference:
+        f.paths.push_back(path_text(v, at));
+        f.value = static_cast<Node*>(nullptr);
+        break;
+      case FieldKind::references: {
+        array list;
+        if (v.get_array().get(list) != simdjson::SUCCESS) {
+          fail(at, "expected a list of node paths");
+        }
+        std::size_t i = 0;
+        for (const element item : list) {
+          f.paths.push_back(path_text(item, at / ("item " + std::to_string(i++))));
+        }
+        f.value = std::vector<Node*>(f.paths.size(), nullptr);
+        break;
+      }
+      case FieldKind::readout:
+        break;
+    }
+    if (info.check) {
+      try {
+        info.check(f.value);
+      } catch (const LayoutValueError& error) {
+        fail(at, error.what());
+      }
+    }
+    return f;
+  }
+
+  std::string path_text(element v, const Place& at) const {
+    std::string_view s;
+    if (v.get_string().get(s) != simdjson::SUCCESS) {
+      fail(at, "expected a node path");
+    }
+    return std::string(s);
+  }
+
+  // Follows a path from the top of the file as Node::find does: names first, then child indices.
+  std::size_t find(std::string_view path) const {
+    std::size_t at = kNoNode;
+    while (true) {
+      const auto slash = path.find('/');
+      const std::string_view part = path.substr(0, slash);
+      if (part.empty()) {
+        return kNoNode;
+      }
+      const std::vector<std::size_t>& candidates = at == kNoNode ? form_.roots : form_.nodes[at].children;
+      std::size_t next = kNoNode;
+      for (const std::size_t c : candidates) {
+        if (form_.nodes[c].name == part) {
+          next = c;
+          break;
+        }
+      }
+      std::size_t index = 0;
+      if (next == kNoNode && at != kNoNode) {
+        const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), index);
+        if (ec == std::errc{} && end == part.data() + part.size() && index < candidates.size()) {
+          next = candidates[index];
+        }
+      }
+      if (next == kNoNode || slash == std::string_view::npos) {
+        return next;
+      }
+      at = next;
+      path = path.substr(slash + 1);
+    }
+  }
+
+  // The widget a reference field needs, when it needs one; components are checked when built, since a
+  // field may take any subclass of its type.
+  static const char* widget_needed(std::type_index target, const NodeForm& n, bool& present) {
+    if (target == typeid(Label)) {
+      present = n.label.has_value();
+      return "label";
+    }
+    if (target == typeid(Image)) {
+      present = n.image.has_value();
+      return "image";
+    }
+    if (target == typeid(Button)) {
+      present = n.button.has_value();
+      return "button";
+    }
+    if (target == typeid(VerticalLayout)) {
+      present = n.vertical_layout.has_value();
+      return "vertical_layout";
+    }
+    present = true;
+    return nullptr;
+  }
+
+  void resolve(bool template_file) {
+    std::size_t next = 0;
+    for (NodeForm& n : form_.nodes) {
+      for (ComponentForm& c : n.components) {
+        c.index = next++;
+      }
+    }
+    form_.component_count = next;
+    for (NodeForm& n : form_.nodes) {
+      for (ComponentForm& c : n.components) {
+        for (FieldForm& f : c.fields) {
+          const Place in{n.path, "component " + c.type + ": field " + f.name + ": "};
+          for (const std::string& path : f.paths) {
+            const std::size_t target = find(path);
+            if (target == kNoNode) {
+              fail(in, "no node at " + in_quotes(path));
+            }
+            bool present = true;
+            if (const char* widget = widget_needed(f.target, form_.nodes[target], present); !present) {
+              fail(in, "node " + form_.nodes[target].path + " has no " + widget);
+            }
+            f.nodes.push_back(target);
+          }
+        }
+      }
+      if (n.button && !n.button->binding.empty()) {
+        const std::string_view type = binding_type(n.button->binding);
+        const ComponentForm* found = first_component(type);
+        if (found == nullptr) {
+          fail(Place{n.path, "button: "},
+               "no component " + std::string(type) + " in the " + (template_file ? "template" : "scene"));
+        }
+        n.button->target = found->index;
+      }
+    }
+  }
+
+  const ComponentForm* first_component(std::string_view type) const {
+    for (const NodeForm& n : form_.nodes) {
+      for (const ComponentForm& c : n.components) {
+        if (c.type == type) {
+          return &c;
+        }
+      }
+    }
+    return nullptr;
+  }
+
+  LayoutForm form_;
+};
+
+}  // namespace
+
+LayoutForm read_layout_form(const std::string& file, bool template_file) { return Reader(file).read(template_file); }
+
+}  // namespace engine
