@@ -1,0 +1,106 @@
+#include "platform/demo/demo_services.hpp"
+
+#ifndef CPPHTTPLIB_OPENSSL_SUPPORT
+#define CPPHTTPLIB_OPENSSL_SUPPORT
+#endif
+#include <httplib.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+#include <tuple>
+
+#include "engine/json/json_reader.hpp"
+#include "engine/json/json_writer.hpp"
+
+namespace platform {
+
+const char* const kDemoLocationJson =
+    R"({"status":"success","country":"Germany","countryCode":"DE","region":"HE","regionName":"Hesse",)"
+    R"("city":"Frankfurt am Main","zip":"60313","lat":50.1109,"lon":8.6821,"timezone":"Europe/Berlin",)"
+    R"("isp":"Demo Networks","org":"Demo Networks","as":"AS64500 Demo Networks","query":"203.0.113.7"})";
+
+namespace {
+
+/// Any JSON object: the catalogue is checked for well-formedness only, its entries are the app's business.
+struct AnyObject {
+  static constexpr auto json_fields() { return std::tuple<>{}; }
+};
+
+}  // namespace
+
+struct DemoServices::Service {
+  httplib::Server server;
+  std::thread thread;
+  int port = 0;
+
+  Service() {
+    // A demo serves one app: two workers are plenty, and a short keep-alive keeps shutdown quick.
+    server.new_task_queue = [] { return new httplib::ThreadPool(2); };
+    server.set_keep_alive_timeout(1);
+  }
+
+  void start(const char* what) {
+    port = server.bind_to_any_port("127.0.0.1");
+    if (port <= 0) {
+      throw std::runtime_error(std::string("demo ") + what + " service: cannot bind a port on 127.0.0.1");
+    }
+    // The socket already listens, so requests made before the accept loop runs wait in the backlog.
+    thread = std::thread([this] { server.listen_after_bind(); });
+  }
+
+  ~Service() {
+    if (thread.joinable()) {
+      server.stop();
+      thread.join();
+    }
+  }
+};
+
+DemoServices::DemoServices(const std::string& catalogue_json)
+    : catalogue_(std::make_unique<Service>()), geolocation_(std::make_unique<Service>()) {
+  if (const auto read = engine::read_json<AnyObject>(catalogue_json); !read) {
+    throw std::runtime_error("demo catalogue is not a JSON object: " + read.error().message());
+  }
+  const std::string envelope = engine::JsonWriter()
+                                   .begin_object()
+                                   .key("ret")
+                                   .value("200")
+                                   .key("data")
+                                   .value(catalogue_json)
+                                   .key("actionId")
+                                   .value("30008")
+                                   .end_object()
+                                   .take();
+  catalogue_->server.Post("/", [envelope](const httplib::Request&, httplib::Response& res) {
+    res.set_content(envelope, "application/json");
+  });
+  geolocation_->server.Get("/json/", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(kDemoLocationJson, "application/json");
+  });
+  catalogue_->start("catalogue");
+  geolocation_->start("geolocation");
+}
+
+DemoServices::~DemoServices() = default;
+
+std::string DemoServices::read_catalogue_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    throw std::runtime_error(path + ": cannot be read: " + std::strerror(errno));
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string DemoServices::catalogue_url() const { return "http://127.0.0.1:" + std::to_string(catalogue_->port) + "/"; }
+
+std::string DemoServices::geolocation_url() const {
+  return "http://127.0.0.1:" + std::to_string(geolocation_->port) + "/json/";
+}
+
+}  // namespace platform

@@ -1,0 +1,46 @@
+// Loopback stand-ins for the two web services the app talks to, for the demo run (no `--config`): a
+// catalogue service and an IP-geolocation service, both plain HTTP on 127.0.0.1 with ports picked by the
+// OS, so the demo goes through the same HTTP client and request component as a deployment does.
+//
+// Implemented features:
+//  - Catalogue: a POST to "/" (any body) answers 200 with the envelope
+//    {"ret":"200","data":"<the catalogue JSON text as a string>","actionId":"30008"}.
+//  - Geolocation: a GET of "/json/" answers 200 with a fixed location object (status, country, countryCode,
+//    regionName, city, lat, lon, timezone, query, ...).
+//  - Anything else answers 404.
+// The servers run on their own threads (the HTTP library's); they only read data fixed at construction.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace platform {
+
+/// The fixed answer of the demo geolocation service.
+extern const char* const kDemoLocationJson;
+
+class DemoServices {
+ public:
+  /// Starts both services serving `catalogue_json` (the catalogue object, as in assets/demo/catalogue.json).
+  /// Throws std::runtime_error with one line when the text is not a JSON object or a port cannot be bound.
+  explicit DemoServices(const std::string& catalogue_json);
+  /// Stops both services and waits for their threads.
+  ~DemoServices();
+  DemoServices(const DemoServices&) = delete;
+  DemoServices& operator=(const DemoServices&) = delete;
+
+  /// Reads a catalogue file; throws std::runtime_error with one line naming the file when it cannot be read.
+  static std::string read_catalogue_file(const std::string& path);
+
+  /// "http://127.0.0.1:<port>/": the catalogue endpoint.
+  std::string catalogue_url() const;
+  /// "http://127.0.0.1:<port>/json/": the geolocation endpoint.
+  std::string geolocation_url() const;
+
+ private:
+  struct Service;
+  std::unique_ptr<Service> catalogue_;
+  std::unique_ptr<Service> geolocation_;
+};
+
+}  // namespace platform

@@ -1,0 +1,154 @@
+#include "src/app/settings.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <tuple>
+
+#include "engine/json/json_reader.hpp"
+
+namespace {
+
+// The file's shape, on the strict reader: absent members and nulls stay empty and take the defaults.
+struct CatalogueSection {
+  std::optional<std::string> url;
+  std::optional<std::string> body;
+  static constexpr auto json_fields() {
+    return std::tuple{engine::json_field("url", &CatalogueSection::url),
+                      engine::json_field("body", &CatalogueSection::body)};
+  }
+};
+
+struct GeolocationSection {
+  std::optional<std::string> url;
+  static constexpr auto json_fields() { return std::tuple{engine::json_field("url", &GeolocationSection::url)}; }
+};
+
+struct MapSection {
+  std::optional<std::string> tiles;
+  std::int32_t zoom = 3;
+  static constexpr auto json_fields() {
+    return std::tuple{engine::json_field("tiles", &MapSection::tiles), engine::json_field("zoom", &MapSection::zoom)};
+  }
+};
+
+struct HttpSection {
+  std::optional<std::string> ca_file;
+  static constexpr auto json_fields() { return std::tuple{engine::json_field("ca_file", &HttpSection::ca_file)}; }
+};
+
+struct JniSection {
+  std::optional<std::string> java_class;
+  std::optional<std::string> field;
+  static constexpr auto json_fields() {
+    return std::tuple{engine::json_field("class", &JniSection::java_class),
+                      engine::json_field("field", &JniSection::field)};
+  }
+};
+
+struct SettingsFile {
+  std::optional<CatalogueSection> catalogue;
+  std::optional<GeolocationSection> geolocation;
+  std::optional<MapSection> map;
+  std::optional<HttpSection> http;
+  std::optional<JniSection> jni;
+  static constexpr auto json_fields() {
+    return std::tuple{engine::json_field("catalogue", &SettingsFile::catalogue),
+                      engine::json_field("geolocation", &SettingsFile::geolocation),
+                      engine::json_field("map", &SettingsFile::map), engine::json_field("http", &SettingsFile::http),
+                      engine::json_field("jni", &SettingsFile::jni)};
+  }
+};
+
+[[noreturn]] void refuse(const std::string& file_name, const std::string& member, const std::string& fault) {
+  throw SettingsError(file_name + ": " + (member.empty() ? fault : member + ": " + fault));
+}
+
+bool has_scheme(const std::string& url, std::string_view scheme) {
+  return url.size() > scheme.size() && std::equal(scheme.begin(), scheme.end(), url.begin(), [](char a, char b) {
+           return a == std::tolower(static_cast<unsigned char>(b));
+         });
+}
+
+void check_url(const std::string& file_name, const std::string& member, const std::string& url) {
+  const bool ok = has_scheme(url, "https://") || has_scheme(url, "http://");
+  if (!ok) {
+    refuse(file_name, member,
+           std::string("expected an http:// or https:// URL") + ", got \"" +
+               url + "\"");
+  }
+}
+
+}  // namespace
+
+DeploymentSettings parse_deployment_settings(std::string_view text, const std::string& file_name,
+                                             const std::string& base_dir) {
+  const engine::JsonResult<SettingsFile> read = engine::read_json<SettingsFile>(text);
+  if (!read) {
+    refuse(file_name, read.error().path, read.error().fault);
+  }
+  const SettingsFile& file = *read;
+  DeploymentSettings settings;
+  if (file.catalogue) {
+    if (file.catalogue->url) {
+      check_url(file_name, "catalogue.url", *file.catalogue->url);
+      settings.catalogue_url = file.catalogue->url;
+    }
+    if (file.catalogue->body) {
+      if (file.catalogue->body->empty()) {
+        refuse(file_name, "catalogue.body", "the request body is empty");
+      }
+      settings.catalogue_body = *file.catalogue->body;
+    }
+  }
+  if (file.geolocation && file.geolocation->url) {
+    check_url(file_name, "geolocation.url", *file.geolocation->url);
+    settings.geolocation_url = file.geolocation->url;
+  }
+  if (file.map) {
+    settings.map_tiles = file.map->tiles.value_or("");
+    for (const char* placeholder : {"{z}", "{x}", "{y}"}) {
+      if (!settings.map_tiles.empty() && settings.map_tiles.find(placeholder) == std::string::npos) {
+        refuse(file_name, "map.tiles", std::string("the tile template has no ") + placeholder);
+      }
+    }
+    if (file.map->zoom < 0 || file.map->zoom > kMaxMapZoom) {
+      refuse(
+          file_name, "map.zoom",
+          "expected a zoom level from 0 to " + std::to_string(kMaxMapZoom) + ", got " + std::to_string(file.map->zoom));
+    }
+    settings.map_zoom = file.map->zoom;
+  }
+  if (file.http && file.http->ca_file && !file.http->ca_file->empty()) {
+    const std::filesystem::path ca_file(*file.http->ca_file);
+    settings.http_ca_file = ca_file.is_relative() && !base_dir.empty()
+                                ? (std::filesystem::path(base_dir) / ca_file).string()
+                                : ca_file.string();
+  }
+  if (file.jni) {
+    settings.jni_class = file.jni->java_class.value_or("");
+    settings.jni_field = file.jni->field.value_or("");
+  }
+  return settings;
+}
+
+DeploymentSettings read_deployment_settings(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
+    refuse(path, "", "is a folder, not a settings file");
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    refuse(path, "", std::string("cannot be read: ") + std::strerror(errno));
+  }
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (in.bad()) {
+    refuse(path, "", "cannot be read");
+  }
+  return parse_deployment_settings(text.str(), path, std::filesystem::path(path).parent_path().string());
+}

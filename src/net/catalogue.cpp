@@ -1,0 +1,66 @@
+#include "src/net/catalogue.hpp"
+
+#include <utility>
+
+#include "engine/core/log.hpp"
+#include "engine/json/json_reader.hpp"
+#include "engine/json/json_writer.hpp"
+
+CatalogueOutcome apply_catalogue_answer(bool bl, std::string_view str, std::string& nodeData, VpnData& vpnData) {
+  if (bl) {
+    engine::log_line("catalogue request failed: " + std::string(str));
+    return CatalogueOutcome::failed;
+  }
+  engine::JsonResult<JsonData> envelope = engine::read_json<JsonData>(str);
+  if (!envelope) {
+    engine::log_line("catalogue answer unreadable: " + envelope.error().message());
+    return CatalogueOutcome::unreadable;
+  }
+  if (envelope->ret != "200") {
+    engine::log_line("catalogue answer refused: ret " + (envelope->ret ? "\"" + *envelope->ret + "\"" : "absent"));
+    return CatalogueOutcome::refused;
+  }
+  // The text is kept only once it reads as a catalogue: kept unreadable, it would stand for "a catalogue is
+  // held" and stop the list page from ever asking again.
+  if (!envelope->data) {
+    engine::log_line("catalogue data unreadable: data is absent");
+    return CatalogueOutcome::bad_catalogue;
+  }
+  engine::JsonResult<VpnNode> catalogue = engine::read_json<VpnNode>(*envelope->data);
+  if (!catalogue) {
+    engine::log_line("catalogue data unreadable: " + catalogue.error().message());
+    return CatalogueOutcome::bad_catalogue;
+  }
+  nodeData = std::move(*envelope->data);
+  if (catalogue->recommend) {
+    vpnData = std::move(*catalogue->recommend);
+  } else {
+    engine::log_line("catalogue has no recommend; the selected server stays");
+  }
+  return CatalogueOutcome::accepted;
+}
+
+void on_start_catalogue_answer(bool bl, std::string_view str, std::string& nodeData, VpnData& vpnData,
+                               const std::function<void()>& refreshView) {
+  switch (apply_catalogue_answer(bl, str, nodeData, vpnData)) {
+    case CatalogueOutcome::accepted:
+      if (refreshView) {
+        refreshView();
+      }
+      return;
+    case CatalogueOutcome::refused:
+      vpnData.c = "US";
+      nodeData.clear();
+      return;
+    case CatalogueOutcome::failed:
+    case CatalogueOutcome::unreadable:
+    case CatalogueOutcome::bad_catalogue:
+      return;
+  }
+}
+
+std::string WriteVpnData(const VpnData& vpnData) {
+  engine::JsonWriter out;
+  write_vpn_data(out, vpnData);
+  return out.take();
+}

@@ -1,0 +1,119 @@
+#include "src/app/settings.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+TEST(DeploymentSettings, EveryMemberIsOptionalAndTheDefaultsStandForTheMissingOnes) {
+  for (const char* text : {"{}", R"({"catalogue":{},"geolocation":null,"map":{"tiles":null},"http":{},"jni":{}})"}) {
+    SCOPED_TRACE(text);
+    const DeploymentSettings settings = parse_deployment_settings(text, "settings.json");
+    EXPECT_FALSE(settings.catalogue_url);
+    EXPECT_EQ(settings.catalogue_body, " {\"actionId\": 30008,\"data\":{\"appid\":\"3D8A60C\"}}");
+    EXPECT_EQ(settings.catalogue_body.size(), 47u);
+    EXPECT_FALSE(settings.geolocation_url);
+    EXPECT_EQ(settings.map_tiles, "");
+    EXPECT_EQ(settings.map_zoom, 3);
+    EXPECT_EQ(settings.http_ca_file, "");
+    EXPECT_EQ(settings.jni_class, "");
+    EXPECT_EQ(settings.jni_field, "");
+  }
+}
+
+TEST(DeploymentSettings, AFullFileIsTakenAsWrittenAndTheBodyByteForByte) {
+  const std::string text = R"({
+    "catalogue":   { "url": "https://catalogue.example.net/",
+                     "body": " {\"actionId\": 30008,\"data\":{\"appid\":\"5E1F00A\"}}\u00fc\t" },
+    "geolocation": { "url": "http://geo.example.net/json/" },
+    "map":         { "tiles": "https://tiles.example.net/{z}/{x}/{y}.png", "zoom": 5 },
+    "http":        { "ca_file": "/etc/vpnui/ca.pem" },
+    "jni":         { "class": "com.example.player.PlayerActivity", "field": "currentActivity" },
+    "comment":     "members the file does not know are skipped"
+  })";
+  const DeploymentSettings settings = parse_deployment_settings(text, "settings.json", "/ignored/for/absolute");
+  EXPECT_EQ(settings.catalogue_url, "https://catalogue.example.net/");
+  EXPECT_EQ(settings.catalogue_body, " {\"actionId\": 30008,\"data\":{\"appid\":\"5E1F00A\"}}\xC3\xBC\t");
+  EXPECT_EQ(settings.geolocation_url, "http://geo.example.net/json/");
+  EXPECT_EQ(settings.map_tiles, "https://tiles.example.net/{z}/{x}/{y}.png");
+  EXPECT_EQ(settings.map_zoom, 5);
+  EXPECT_EQ(settings.http_ca_file, "/etc/vpnui/ca.pem");
+  EXPECT_EQ(settings.jni_class, "com.example.player.PlayerActivity");
+  EXPECT_EQ(settings.jni_field, "currentActivity");
+}
+
+TEST(DeploymentSettings, ABadFileIsOneLineNamingTheFileAndTheMember) {
+  struct Row {
+    const char* name;
+    const char* text;
+    const char* message;
+  };
+  const Row rows[] = {
+      {"not JSON", "catalogue = x", "conf.json: "},
+      {"not an object", "[1,2]", "conf.json: "},
+      {"a URL that is a number", R"({"catalogue":{"url":5}})", "conf.json: catalogue.url: "},
+      {"a catalogue URL of another scheme", R"({"catalogue":{"url":"file:///etc/passwd"}})",
+       "conf.json: catalogue.url: expected an http:// or https:// URL, got \"file:///etc/passwd\""},
+      {"an empty catalogue URL", R"({"catalogue":{"url":""}})", "conf.json: catalogue.url: expected an http:// or https:// URL"},
+      {"a geolocation URL of another scheme", R"({"geolocation":{"url":"ftp://geo.example.net/json/"}})",
+       "conf.json: geolocation.url: expected an http:// or https:// URL"},
+      {"an empty body", R"({"catalogue":{"body":""}})", "conf.json: catalogue.body: the request body is empty"},
+      {"a body that is an object, not text", R"({"catalogue":{"body":{"actionId":30008}}})",
+       "conf.json: catalogue.body: "},
+      {"a section that is not an object", R"({"map":3})", "conf.json: map: "},
+      {"a zoom with a fraction", R"({"map":{"zoom":2.5}})", "conf.json: map.zoom: "},
+      {"a zoom out of range", R"({"map":{"zoom":20}})",
+       "conf.json: map.zoom: expected a zoom level from 0 to 19, got 20"},
+      {"a negative zoom", R"({"map":{"zoom":-1}})", "conf.json: map.zoom: "},
+      {"a tile template without {y}", R"({"map":{"tiles":"https://t.example.net/{z}/{x}.png"}})",
+       "conf.json: map.tiles: the tile template has no {y}"},
+      {"a CA file that is not text", R"({"http":{"ca_file":true}})", "conf.json: http.ca_file: "},
+      {"a JNI class that is not text", R"({"jni":{"class":1}})", "conf.json: jni.class: "},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    try {
+      parse_deployment_settings(row.text, "conf.json");
+      ADD_FAILURE() << "accepted";
+    } catch (const SettingsError& e) {
+      const std::string message = e.what();
+      EXPECT_EQ(message.rfind(row.message, 0), 0u) << message;
+      EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    }
+  }
+}
+
+TEST(DeploymentSettings, AFileOnDiskIsReadAndARelativeCaFileIsTakenFromItsFolder) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("vpnui-settings-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path file = dir / "settings.json";
+  std::ofstream(file) << R"({"http":{"ca_file":"certs/ca.pem"},"catalogue":{"url":"https://127.0.0.1:8443/"}})";
+
+  const DeploymentSettings settings = read_deployment_settings(file.string());
+  EXPECT_EQ(settings.http_ca_file, (dir / "certs/ca.pem").string());
+  EXPECT_EQ(settings.catalogue_url, "https://127.0.0.1:8443/");
+
+  std::ofstream(file, std::ios::trunc) << R"({"map":{"zoom":"3"}})";
+  try {
+    read_deployment_settings(file.string());
+    ADD_FAILURE() << "accepted";
+  } catch (const SettingsError& e) {
+    EXPECT_EQ(std::string(e.what()).rfind(file.string() + ": map.zoom: ", 0), 0u) << e.what();
+  }
+  for (const std::filesystem::path& unreadable : {dir / "missing.json", dir}) {
+    try {
+      read_deployment_settings(unreadable.string());
+      ADD_FAILURE() << "accepted " << unreadable;
+    } catch (const SettingsError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(unreadable.string() + ": ", 0), 0u) << e.what();
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
