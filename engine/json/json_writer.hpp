@@ -5,13 +5,15 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace engine {
 
 /// Appends `text` (UTF-8) as a JSON string: `"` and `\` get a backslash; line feed, carriage return, tab,
 /// form feed and backspace are \n \r \t \f \b; every other character below 32 or above 126 is \u with the
 /// four upper-case hex digits of each UTF-16 code unit; everything else stands as itself.
-/// Bytes that are not valid UTF-8 are written as \uFFFD.
+/// Bytes that are not valid UTF-8 are written as \uFFFD, one for each broken-off sequence (a lone byte,
+/// or the longest start of a sequence that ends early), as Unicode recommends.
 void append_json_string(std::string& out, std::string_view text);
 
 /// A streaming writer; commas between members and elements are placed by the writer.
@@ -34,7 +36,13 @@ class JsonWriter {
   /// Inserts already-written JSON text as one value.
   JsonWriter& raw(std::string_view json);
   const std::string& str() const { return out_; }
-  std::string take() { return std::move(out_); }
+  /// The text written so far; the writer starts again empty.
+  std::string take() {
+    std::string text = std::move(out_);
+    out_.clear();
+    need_comma_ = false;
+    return text;
+  }
 
  private:
   void separate();
