@@ -1,10 +1,25 @@
+// vpnui: reads the command line, then runs the program (apps/vpnui/program.hpp).
 #include <cstdio>
-#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "apps/vpnui/program.hpp"
+#include "platform/cli/options.hpp"
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  const platform::OptionsResult parsed = platform::parse_options(args);
+  if (!parsed.error.empty()) {
+    std::fprintf(stderr, "vpnui: %s\n", parsed.error.c_str());
+    return 2;
+  }
+  if (parsed.options.help) {
+    std::fputs(platform::usage_text().c_str(), stdout);
+    return 0;
+  }
+  if (parsed.options.version) {
     std::printf("vpnui %s\n", VPNUI_VERSION);
     return 0;
   }
-  return 0;
+  return vpnui::run(parsed.options);
 }

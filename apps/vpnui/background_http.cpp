@@ -1,0 +1,26 @@
+#include "apps/vpnui/background_http.hpp"
+
+#include <algorithm>
+#include <iterator>
+
+namespace vpnui {
+
+void BackgroundHttp::cancel(Id id) {
+  client_.cancel(id);
+  std::erase_if(arrived_, [id](const Completion& c) { return c.id == id; });
+}
+
+void BackgroundHttp::poll(std::vector<Completion>& out) {
+  out.insert(out.end(), std::make_move_iterator(arrived_.begin()), std::make_move_iterator(arrived_.end()));
+  arrived_.clear();
+  client_.poll(out);
+}
+
+bool BackgroundHttp::drive() {
+  if (client_.busy()) {
+    client_.poll(arrived_);
+  }
+  return !arrived_.empty();
+}
+
+}  // namespace vpnui

@@ -1,0 +1,152 @@
+#include "apps/vpnui/frame_loop.hpp"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+#include <stdexcept>
+
+namespace vpnui {
+namespace {
+
+constexpr double kForever = std::numeric_limits<double>::infinity();
+/// How often transfers are moved on while any runs (the HTTP client offers nothing to wait on).
+constexpr double kTransferStep = 0.005;
+
+}  // namespace
+
+FrameLoop::FrameLoop(engine::Engine& engine, engine::Clock& clock, const engine::HostChannel* host,
+                     BackgroundHttp* http, platform::Display& display, StopSignals& signals, int fps)
+    : engine_(engine),
+      clock_(clock),
+      host_(host),
+      http_(http),
+      display_(display),
+      signals_(signals),
+      frame_interval_(1.0 / fps) {
+  if (!clock.is_manual() && dynamic_cast<engine::RealClock*>(&clock) == nullptr) {
+    throw std::invalid_argument("the frame loop runs on the manual or the real clock");
+  }
+}
+
+void FrameLoop::serve(platform::AutomationServer& server, platform::AutomationTransport& transport) {
+  server_ = &server;
+  transport_ = &transport;
+}
+
+void FrameLoop::run_frame() { engine_.run_frame(); }
+
+int FrameLoop::run(const std::optional<ScheduledShot>& shot) {
+  run_frame();
+  return clock_.is_manual() ? run_manual(shot) : run_real(shot);
+}
+
+int FrameLoop::run_manual(const std::optional<ScheduledShot>& shot) {
+  if (shot) {
+    const auto& clock = static_cast<const engine::ManualClock&>(clock_);
+    for (std::int64_t n = clock.frames_for(shot->at); n > 0 && !signals_.stop_requested(); --n) {
+      run_frame();
+    }
+    return take_shot(*shot);
+  }
+  // The automation server runs every later frame itself, while it handles a request.
+  for (take_input(); !stopping(); take_input()) {
+    wait(kForever, false);
+  }
+  return 0;
+}
+
+int FrameLoop::run_real(const std::optional<ScheduledShot>& shot) {
+  const auto& clock = static_cast<const engine::RealClock&>(clock_);
+  if (server_ != nullptr) {
+    server_->frame_done();
+  }
+  while (true) {
+    take_input();
+    if (stopping()) {
+      return 0;
+    }
+    const double now = clock.elapsed();
+    if (shot && now >= shot->at) {
+      run_frame();
+      return take_shot(*shot);
+    }
+    const bool host_waiting = host_ready();
+    const bool http_arrived = http_ != nullptr && http_->has_arrived();
+    double next = host_waiting || http_arrived ? engine_.time() + frame_interval_ : next_frame_time();
+    if (shot) {
+      next = std::min(next, shot->at);
+    }
+    if (next <= now) {
+      run_frame();
+      if (server_ != nullptr) {
+        server_->frame_done();
+      }
+      continue;
+    }
+    wait(next - now, !host_waiting);
+  }
+}
+
+int FrameLoop::take_shot(const ScheduledShot& shot) {
+  try {
+    display_.screenshot(engine_.tree(), shot.file);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vpnui: --screenshot %s: %s\n", shot.file.c_str(), e.what());
+    return 1;
+  }
+  return 0;
+}
+
+void FrameLoop::take_input() {
+  if (!display_.pump_events(engine_)) {
+    window_closed_ = true;
+  }
+  if (server_ != nullptr) {
+    server_->poll();
+  }
+}
+
+bool FrameLoop::stopping() const {
+  return signals_.stop_requested() || window_closed_ || (server_ != nullptr && server_->quit_requested());
+}
+
+double FrameLoop::next_frame_time() const {
+  double due = engine_.next_due();
+  if (server_ != nullptr && server_->waiting_for_frame()) {
+    due = engine_.time();
+  }
+  return due == kForever ? kForever : std::max(due, engine_.time() + frame_interval_);
+}
+
+void FrameLoop::wait(double timeout, bool with_host) {
+  const bool transferring = http_ != nullptr && http_->transferring();
+  display_.wait(transferring ? std::min(timeout, kTransferStep) : timeout, wait_fds(with_host));
+  if (transferring) {
+    http_->drive();
+  }
+}
+
+bool FrameLoop::host_ready() const {
+  if (host_ == nullptr || host_->wait_fd() < 0) {
+    return false;
+  }
+  pollfd p{host_->wait_fd(), POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0;
+}
+
+std::vector<int> FrameLoop::wait_fds(bool with_host) const {
+  std::vector<int> fds{signals_.wait_fd()};
+  if (transport_ != nullptr) {
+    for (int fd : transport_->wait_fds()) {
+      fds.push_back(fd);
+    }
+  }
+  if (with_host && host_ != nullptr && host_->wait_fd() >= 0) {
+    fds.push_back(host_->wait_fd());
+  }
+  return fds;
+}
+
+}  // namespace vpnui

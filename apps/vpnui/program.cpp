@@ -1,0 +1,233 @@
+#include "apps/vpnui/program.hpp"
+
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "apps/vpnui/background_http.hpp"
+#include "apps/vpnui/frame_loop.hpp"
+#include "apps/vpnui/stop_signals.hpp"
+#include "engine/core/log.hpp"
+#include "engine/layout/layout.hpp"
+#include "engine/runtime/engine.hpp"
+#include "engine/ui/hit_test.hpp"
+#include "engine/ui/resources.hpp"
+#include "platform/automation/automation_server.hpp"
+#include "platform/automation/readouts.hpp"
+#include "platform/automation/transport.hpp"
+#include "platform/demo/demo_services.hpp"
+#include "platform/host/host_factory.hpp"
+#include "platform/http/curl_http_client.hpp"
+#include "platform/sdl/sdl_display.hpp"
+#include "platform/store/data_dir.hpp"
+#include "platform/store/file_save_store.hpp"
+#include "src/ads/ad_control.hpp"
+#include "src/app/main_app.hpp"
+#include "src/app/settings.hpp"
+
+namespace vpnui {
+namespace {
+
+/// A fault of the set-up: the program ends with status 2 before it has written anything.
+class SetupError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+const std::filesystem::path kLayoutDir = std::filesystem::path(VPNUI_ASSETS_DIR) / "layouts";
+const std::filesystem::path kPictureDir = VPNUI_PICTURE_DIR;
+
+DeploymentSettings read_settings(const platform::Options& options) {
+  if (!options.config) {
+    return {};
+  }
+  try {
+    return read_deployment_settings(options.config->string());
+  } catch (const SettingsError& e) {
+    throw SetupError(e.what());
+  }
+}
+
+engine::Layout read_layout(const std::string& scene) {
+  try {
+    return engine::Layout::read_scene(kLayoutDir / (scene + ".json"));
+  } catch (const engine::LayoutError& e) {
+    throw SetupError(e.what());
+  }
+}
+
+/// Starts the loopback demo services when the settings leave an endpoint to them (always in the demo run)
+/// and fills those endpoints in.
+std::unique_ptr<platform::DemoServices> start_demo_services(DeploymentSettings& settings) {
+  if (settings.catalogue_url && settings.geolocation_url) {
+    return nullptr;
+  }
+  std::unique_ptr<platform::DemoServices> demo;
+  try {
+    const std::filesystem::path catalogue = std::filesystem::path(VPNUI_ASSETS_DIR) / "demo" / "catalogue.json";
+    demo = std::make_unique<platform::DemoServices>(platform::DemoServices::read_catalogue_file(catalogue.string()));
+  } catch (const std::runtime_error& e) {
+    throw SetupError(std::string("demo services: ") + e.what());
+  }
+  if (!settings.catalogue_url) {
+    settings.catalogue_url = demo->catalogue_url();
+  }
+  if (!settings.geolocation_url) {
+    settings.geolocation_url = demo->geolocation_url();
+  }
+  return demo;
+}
+
+std::unique_ptr<engine::Clock> make_clock(const platform::Options& options) {
+  if (options.clock == platform::ClockKind::manual) {
+    return std::make_unique<engine::ManualClock>(options.fps);
+  }
+  return std::make_unique<engine::RealClock>();
+}
+
+std::unique_ptr<engine::HostChannel> make_host(const platform::Options& options, const DeploymentSettings& settings,
+                                               const engine::Clock& clock) {
+  platform::JniSettings jni;
+  if (!settings.jni_class.empty()) {
+    jni.player_class = settings.jni_class;
+  }
+  if (!settings.jni_field.empty()) {
+    jni.activity_field = settings.jni_field;
+  }
+  platform::HostChannelResult made = platform::make_host_channel(options.host_spec(), clock, jni);
+  if (!made.channel) {
+    throw SetupError(made.error);
+  }
+  return std::move(made.channel);
+}
+
+std::unique_ptr<platform::CurlHttpClient> make_http(const DeploymentSettings& settings) {
+  platform::CurlHttpSettings http;
+  http.ca_file = settings.http_ca_file;
+  try {
+    return std::make_unique<platform::CurlHttpClient>(http);
+  } catch (const std::runtime_error& e) {
+    throw SetupError(e.what());
+  }
+}
+
+std::unique_ptr<platform::AutomationTransport> make_transport(const platform::Options& options) {
+  switch (options.automation) {
+    case platform::AutomationKind::none:
+      return nullptr;
+    case platform::AutomationKind::stdio:
+      return platform::make_stdio_transport();
+    case platform::AutomationKind::unix_socket:
+      try {
+        auto transport = platform::make_unix_socket_transport(options.automation_socket);
+        engine::log_line("automation: listening on unix:" + options.automation_socket.string());
+        return transport;
+      } catch (const std::runtime_error& e) {
+        throw SetupError(e.what());
+      }
+  }
+  return nullptr;
+}
+
+std::unique_ptr<engine::SaveStore> make_store(const platform::Options& options) {
+  const std::optional<std::filesystem::path> dir = options.data_dir ? options.data_dir : platform::default_data_dir();
+  if (!dir) {
+    engine::log_line("no data dir (neither XDG_DATA_HOME nor HOME is an absolute path, and no --data-dir): "
+                     "saved values last only for this run");
+    return std::make_unique<engine::MemorySaveStore>();
+  }
+  return std::make_unique<platform::FileSaveStore>(*dir);
+}
+
+/// Values the automation `field` command reads from outside the scene tree.
+void register_readouts() {
+  platform::Readouts::instance().add("AdControl.m_AdInfo.SDKInfo", [](engine::JsonWriter& out) {
+    out.value(std::string_view(AdControl::Instance().m_AdInfo->SDKInfo()));
+  });
+}
+
+int run_checked(const platform::Options& options) {
+  DeploymentSettings settings = read_settings(options);
+  const engine::Layout splash_layout = read_layout("Splash");
+  const engine::Layout main_layout = read_layout("Main");
+  const std::unique_ptr<platform::DemoServices> demo_services = start_demo_services(settings);
+  MainApp::UseSettings(settings);
+
+  // Declared in this order so that everything the engine's components may reach while the engine goes
+  // (demo services, host, HTTP client, save store) outlives it.
+  const std::unique_ptr<engine::Clock> clock = make_clock(options);
+  const std::unique_ptr<engine::HostChannel> host = make_host(options, settings, *clock);
+  const std::unique_ptr<platform::CurlHttpClient> curl = make_http(settings);
+  BackgroundHttp http(*curl);
+  const std::unique_ptr<platform::AutomationTransport> transport = make_transport(options);
+  const std::unique_ptr<engine::SaveStore> store = make_store(options);
+
+  engine::Engine engine(*clock);
+  engine.set_host(host.get());
+  engine.set_http(&http);
+  engine.set_store(store.get());
+  engine.tree().register_scene("Splash", [splash_layout](engine::SceneTree& tree) { splash_layout.build_scene(tree); });
+  engine.tree().register_scene("Main", [main_layout](engine::SceneTree& tree) { main_layout.build_scene(tree); });
+
+  engine::UiInput ui_input(engine.tree());
+  engine.set_pointer_handler([&ui_input](const engine::InputEvent& event) { ui_input.handle(event); });
+
+  engine::PictureStore pictures(kPictureDir);
+  std::unique_ptr<platform::Display> display;
+  try {
+    platform::DisplayOptions display_options;
+    display_options.headless = options.headless;
+    display = platform::create_display(display_options, pictures);
+  } catch (const platform::DisplayError& e) {
+    throw SetupError(e.what());
+  }
+  engine.set_frame_observer([&display, &engine](bool changed) { display->frame_done(engine.tree(), changed); });
+
+  StopSignals signals;
+  FrameLoop loop(engine, *clock, host.get(), &http, *display, signals, options.fps);
+  std::optional<platform::AutomationServer> server;
+  if (transport) {
+    register_readouts();
+    platform::AutomationServices services;
+    services.engine = &engine;
+    services.manual_clock = clock->is_manual() ? static_cast<engine::ManualClock*>(clock.get()) : nullptr;
+    services.run_frame = [&loop] { loop.run_frame(); };
+    services.record_host = dynamic_cast<platform::RecordHost*>(host.get());
+    services.take_click = [&ui_input]() -> std::optional<std::string> {
+      std::optional<engine::Click> click = ui_input.take_last_click();
+      return click ? std::optional(std::move(click->binding)) : std::nullopt;
+    };
+    services.screenshot = [&display, &engine](const std::string& path) { display->screenshot(engine.tree(), path); };
+    server.emplace(std::move(services), *transport);
+    loop.serve(*server, *transport);
+  }
+
+  try {
+    engine.tree().load_scene("Splash");
+  } catch (const engine::LayoutError& e) {
+    throw SetupError(e.what());
+  }
+  std::optional<ScheduledShot> shot;
+  if (options.screenshot) {
+    shot = ScheduledShot{*options.screenshot, *options.screenshot_at};
+  }
+  return loop.run(shot);
+}
+
+}  // namespace
+
+int run(const platform::Options& options) {
+  try {
+    return run_checked(options);
+  } catch (const SetupError& e) {
+    std::fprintf(stderr, "vpnui: %s\n", e.what());
+    return 2;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "vpnui: %s\n", e.what());
+    return 1;
+  }
+}
+
+}  // namespace vpnui

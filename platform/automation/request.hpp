@@ -1,0 +1,35 @@
+// One automation request line, {"id":N,"cmd":"...", arguments...}, read into a typed record. Arguments keep
+// their JSON kind; each command checks them against its own table of arguments.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace platform {
+
+/// An argument's value: text, a whole number, any other number, or a boolean. Null and nested values are
+/// refused when the line is read.
+using RequestValue = std::variant<std::string, std::int64_t, double, bool>;
+
+struct Request {
+  std::int64_t id = 0;
+  std::string cmd;
+  std::map<std::string, RequestValue, std::less<>> args;
+};
+
+/// What reading a line gave: the request, or the fault with the id when one could be read.
+struct RequestResult {
+  std::optional<Request> request;
+  std::optional<std::int64_t> id;
+  std::string error;
+};
+
+/// Reads one line: a JSON object with a whole-number "id", a string "cmd" and further members whose values
+/// are strings, numbers or booleans, each name once.
+RequestResult parse_request(std::string_view line);
+
+}  // namespace platform

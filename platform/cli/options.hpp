@@ -1,0 +1,57 @@
+// The program's command line, read into a typed record by one table of options:
+//   vpnui [--config FILE] [--demo] [--host record|demo|none|exec:CMD|jni:CLASSPATH] [--headless]
+//         [--clock real|manual] [--fps N] [--automation stdio|unix:PATH] [--data-dir DIR]
+//         [--language LANG] [--screenshot FILE --at SECONDS] [--version] [--help]
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/host/host_factory.hpp"
+
+namespace platform {
+
+enum class ClockKind { real, manual };
+enum class AutomationKind { none, stdio, unix_socket };
+
+struct Options {
+  std::optional<std::filesystem::path> config;
+  bool demo = false;
+  /// The host named by --host; absent when not given (see `host_spec`).
+  std::optional<HostSpec> host;
+  bool headless = false;
+  ClockKind clock = ClockKind::real;
+  /// Frames per second: the manual clock's step, the real clock's highest frame rate.
+  int fps = 60;
+  AutomationKind automation = AutomationKind::none;
+  /// The socket path of --automation unix:PATH.
+  std::filesystem::path automation_socket;
+  std::optional<std::filesystem::path> data_dir;
+  std::optional<std::string> language;
+  std::optional<std::filesystem::path> screenshot;
+  /// Clock time of the --screenshot picture, in seconds; set exactly when `screenshot` is.
+  std::optional<double> screenshot_at;
+  bool version = false;
+  bool help = false;
+
+  /// The host to run with: the one given, else the demo host for the demo run (no --config) and no host
+  /// (the desktop build) with a deployment's settings.
+  HostSpec host_spec() const;
+};
+
+/// What reading the command line gave: the options, or one line naming the argument and its fault.
+struct OptionsResult {
+  Options options;
+  std::string error;
+};
+
+/// Reads the arguments after the program name. Every option may be given once; values are the next argument.
+OptionsResult parse_options(std::span<const std::string_view> args);
+
+/// The usage text printed by --help, one line per option, from the same table.
+std::string usage_text();
+
+}  // namespace platform

@@ -1,0 +1,69 @@
+// The real binary's command line: version and help, and bad arguments or settings ending it with status 2,
+// one line on stderr and nothing written.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "e2e/program.hpp"
+
+namespace {
+
+std::size_t count_lines(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+TEST(CommandLineE2e, VersionAndHelpPrintToStdoutAndEndAtOnce) {
+  const e2e::Run version = e2e::run_program({"--version"});
+  EXPECT_TRUE(version.ending.exited);
+  EXPECT_EQ(version.ending.status, 0);
+  EXPECT_EQ(version.out, "vpnui 0.1.0\n");
+  EXPECT_EQ(version.err, "");
+
+  const e2e::Run help = e2e::run_program({"--help"});
+  EXPECT_EQ(help.ending.status, 0);
+  EXPECT_TRUE(help.out.starts_with("usage: vpnui")) << help.out;
+  EXPECT_NE(help.out.find("--automation stdio|unix:PATH"), std::string::npos);
+  EXPECT_EQ(help.err, "");
+}
+
+TEST(CommandLineE2e, BadArgumentsAndSettingsEndWithStatusTwoOneLineAndNothingWritten) {
+  e2e::TempDir dir;
+  const std::filesystem::path data = dir.path() / "data";
+  const std::filesystem::path bad_config = dir.path() / "bad.json";
+  std::ofstream(bad_config) << R"({"map":{"zoom":"near"}})";
+  const std::filesystem::path not_json = dir.path() / "not.json";
+  std::ofstream(not_json) << "catalogue = x";
+  struct Row {
+    std::vector<std::string> args;
+    std::string error_part;
+  };
+  const std::vector<Row> rows = {
+      {{"--bogus"}, "unknown option --bogus"},
+      {{"--fps", "0"}, "--fps:"},
+      {{"--fps"}, "--fps: missing value"},
+      {{"--clock", "slow"}, "--clock: unknown clock 'slow'"},
+      {{"--host", "phone"}, "--host: unknown host 'phone'"},
+      {{"--screenshot", (dir.path() / "a.png").string()}, "--screenshot needs --at"},
+      {{"--config", (dir.path() / "missing.json").string()}, "missing.json"},
+      {{"--config", bad_config.string()}, "bad.json: map.zoom"},
+      {{"--config", not_json.string()}, "not.json"},
+      {{"--headless", "--automation", "unix:" + (dir.path() / "no" / "such" / "dir" / "s").string()}, "--automation unix:"},
+  };
+  for (const Row& row : rows) {
+    std::vector<std::string> args{"--data-dir", data.string()};
+    args.insert(args.end(), row.args.begin(), row.args.end());
+    const e2e::Run run = e2e::run_program(args);
+    EXPECT_TRUE(run.ending.exited) << row.args.front();
+    EXPECT_EQ(run.ending.status, 2) << row.args.front() << ": " << run.err;
+    EXPECT_EQ(run.out, "") << row.args.front();
+    EXPECT_EQ(count_lines(run.err), 1u) << run.err;
+    EXPECT_TRUE(run.err.starts_with("vpnui: ")) << run.err;
+    EXPECT_NE(run.err.find(row.error_part), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(data)) << row.args.front() << " wrote the data dir";
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "a.png"));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,120 @@
+// The command line: every option read into the typed record, and every kind of bad argument refused with
+// one line that names it.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/cli/options.hpp"
+
+namespace {
+
+using platform::Options;
+
+platform::OptionsResult parse(std::vector<std::string_view> args) { return platform::parse_options(args); }
+
+TEST(CommandLine, ReadsEveryOptionIntoTheRecord) {
+  struct Row {
+    const char* name;
+    std::vector<std::string_view> args;
+    std::function<bool(const Options&)> holds;
+  };
+  const std::vector<Row> rows = {
+      {"defaults", {},
+       [](const Options& o) {
+         return !o.config && !o.demo && !o.host && !o.headless && o.clock == platform::ClockKind::real && o.fps == 60 &&
+                o.automation == platform::AutomationKind::none && !o.data_dir && !o.language && !o.screenshot &&
+                !o.version && !o.help;
+       }},
+      {"config", {"--config", "site.json"}, [](const Options& o) { return o.config == "site.json"; }},
+      {"demo", {"--demo"}, [](const Options& o) { return o.demo; }},
+      {"host record", {"--host", "record"}, [](const Options& o) { return o.host->kind == platform::HostKind::record; }},
+      {"host exec", {"--host", "exec:./host --fast"},
+       [](const Options& o) { return o.host->kind == platform::HostKind::exec && o.host->argument == "./host --fast"; }},
+      {"host jni", {"--host", "jni:/opt/a.jar"},
+       [](const Options& o) { return o.host->kind == platform::HostKind::jni && o.host->argument == "/opt/a.jar"; }},
+      {"headless", {"--headless"}, [](const Options& o) { return o.headless; }},
+      {"manual clock", {"--clock", "manual"}, [](const Options& o) { return o.clock == platform::ClockKind::manual; }},
+      {"real clock", {"--clock", "real"}, [](const Options& o) { return o.clock == platform::ClockKind::real; }},
+      {"fps", {"--fps", "30"}, [](const Options& o) { return o.fps == 30; }},
+      {"stdio", {"--automation", "stdio"}, [](const Options& o) { return o.automation == platform::AutomationKind::stdio; }},
+      {"unix socket", {"--automation", "unix:/tmp/v.sock"},
+       [](const Options& o) {
+         return o.automation == platform::AutomationKind::unix_socket && o.automation_socket == "/tmp/v.sock";
+       }},
+      {"data dir", {"--data-dir", "/var/lib/v"}, [](const Options& o) { return o.data_dir == "/var/lib/v"; }},
+      {"language", {"--language", "zh_TW"}, [](const Options& o) { return o.language == "zh_TW"; }},
+      {"screenshot", {"--screenshot", "a.png", "--at", "5.5"},
+       [](const Options& o) { return o.screenshot == "a.png" && o.screenshot_at == 5.5; }},
+      {"screenshot at 0, options in any order", {"--at", "0", "--screenshot", "a.png"},
+       [](const Options& o) { return o.screenshot == "a.png" && o.screenshot_at == 0.0; }},
+      {"version", {"--version"}, [](const Options& o) { return o.version; }},
+      {"help", {"--help"}, [](const Options& o) { return o.help; }},
+      {"a value that looks like an option", {"--config", "--demo"}, [](const Options& o) { return o.config == "--demo" && !o.demo; }},
+  };
+  for (const Row& row : rows) {
+    const platform::OptionsResult result = parse(row.args);
+    EXPECT_EQ(result.error, "") << row.name;
+    EXPECT_TRUE(row.holds(result.options)) << row.name;
+  }
+}
+
+TEST(CommandLine, RefusesBadArgumentsWithOneLineNamingThem) {
+  struct Row {
+    std::vector<std::string_view> args;
+    const char* error;
+  };
+  const std::vector<Row> rows = {
+      {{"--bogus"}, "unknown option --bogus (see --help)"},
+      {{"-h"}, "unknown option -h (see --help)"},
+      {{"extra"}, "unexpected argument 'extra' (see --help)"},
+      {{"--fps"}, "--fps: missing value N"},
+      {{"--fps", "0"}, "--fps: expected a whole number of frames per second above 0, got '0'"},
+      {{"--fps", "-5"}, "--fps: expected a whole number of frames per second above 0, got '-5'"},
+      {{"--fps", "sixty"}, "--fps: expected a whole number of frames per second above 0, got 'sixty'"},
+      {{"--fps", "60.5"}, "--fps: expected a whole number of frames per second above 0, got '60.5'"},
+      {{"--fps", "99999999999"}, "--fps: expected a whole number of frames per second above 0, got '99999999999'"},
+      {{"--clock", "fast"}, "--clock: unknown clock 'fast' (real or manual)"},
+      {{"--clock"}, "--clock: missing value real|manual"},
+      {{"--host", "phone"}, "--host: unknown host 'phone' (record, demo, none, exec:CMD or jni:CLASSPATH)"},
+      {{"--host", "exec:"}, "--host exec: needs a command after the colon"},
+      {{"--host", "record:x"}, "--host: unknown host 'record:x' (record, demo, none, exec:CMD or jni:CLASSPATH)"},
+      {{"--automation", "tcp:80"}, "--automation: unknown automation channel 'tcp:80' (stdio or unix:PATH)"},
+      {{"--automation", "unix:"}, "--automation: unix: needs a socket path after the colon"},
+      {{"--screenshot", "a.png"}, "--screenshot needs --at SECONDS"},
+      {{"--at", "3"}, "--at needs --screenshot FILE"},
+      {{"--screenshot", "a.png", "--at", "soon"}, "--at: expected a number of seconds, 0 or more, got 'soon'"},
+      {{"--screenshot", "a.png", "--at", "-1"}, "--at: expected a number of seconds, 0 or more, got '-1'"},
+      {{"--screenshot", "a.png", "--at", "inf"}, "--at: expected a number of seconds, 0 or more, got 'inf'"},
+      {{"--screenshot", "a.png", "--at", "nan"}, "--at: expected a number of seconds, 0 or more, got 'nan'"},
+      {{"--data-dir", ""}, "--data-dir: empty value"},
+      {{"--headless", "--headless"}, "--headless given twice"},
+      {{"--fps", "30", "--fps", "60"}, "--fps given twice"},
+      {{"--demo", "--config", "a.json"}, "--demo and --config exclude each other (the demo runs on built-in settings)"},
+  };
+  for (const Row& row : rows) {
+    const platform::OptionsResult result = parse(row.args);
+    EXPECT_EQ(result.error, row.error) << "args[0] = " << row.args.front();
+    EXPECT_EQ(result.error.find('\n'), std::string::npos);
+  }
+}
+
+TEST(CommandLine, TheHostDefaultsToTheDemoForTheDemoRunAndToNoneWithADeployment) {
+  EXPECT_EQ(parse({}).options.host_spec().kind, platform::HostKind::demo);
+  EXPECT_EQ(parse({"--demo"}).options.host_spec().kind, platform::HostKind::demo);
+  EXPECT_EQ(parse({"--config", "site.json"}).options.host_spec().kind, platform::HostKind::none);
+  EXPECT_EQ(parse({"--config", "site.json", "--host", "record"}).options.host_spec().kind, platform::HostKind::record);
+}
+
+TEST(CommandLine, UsageNamesEveryOption) {
+  const std::string usage = platform::usage_text();
+  for (const char* option : {"--config FILE", "--demo", "--host record|demo|none|exec:CMD|jni:CLASSPATH", "--headless",
+                             "--clock real|manual", "--fps N", "--automation stdio|unix:PATH", "--data-dir DIR",
+                             "--language LANG", "--screenshot FILE", "--at SECONDS", "--version", "--help"}) {
+    EXPECT_NE(usage.find(option), std::string::npos) << option;
+  }
+}
+
+}  // namespace
