@@ -1,6 +1,48 @@
 #!/usr/bin/env bash
-# Runs the demo from a build folder: a real window with a display, headless screenshots without one.
+# Runs the demo from a build folder. With a display: the app in a real window with the built-in demo
+# host and demo services. Without one: the same app headless, driven through its automation interface
+# through the whole flow (splash, terms, home, connect, connected, disconnect), writing a screenshot of
+# each step.
 set -euo pipefail
 build=$1
 shift
-exec "$build/apps/vpnui/vpnui" "$@"
+program="$build/apps/vpnui/vpnui"
+
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ $# -eq 0 ]; then
+  exec "$program" --demo
+fi
+if [ $# -gt 0 ]; then
+  exec "$program" "$@"
+fi
+
+out="$build/demo-screenshots"
+rm -rf "$out" && mkdir -p "$out/data"
+coproc APP { "$program" --demo --headless --clock manual --automation stdio --data-dir "$out/data" 2>"$out/log.txt"; }
+id=0
+ask() {
+  id=$((id + 1))
+  printf '{"id":%d,%s}\n' "$id" "$1" >&"${APP[1]}"
+  local answer
+  IFS= read -r answer <&"${APP[0]}"
+  case "$answer" in
+    *'"ok":true'*) ;;
+    *) echo "demo: the app answered $answer to $1" >&2; exit 1 ;;
+  esac
+}
+shot() { ask "\"cmd\":\"screenshot\",\"path\":\"$out/$1.png\""; echo "  $out/$1.png"; }
+
+echo "no display: running the demo headless; screenshots:"
+ask '"cmd":"advance","seconds":1.5'; shot 1-splash
+ask '"cmd":"advance","seconds":4'; shot 2-terms
+ask '"cmd":"key","key":"back"'
+ask '"cmd":"advance","seconds":1'; shot 3-home
+ask '"cmd":"tap","op":"MainView.ClickConnect"'
+ask '"cmd":"advance","seconds":1'; shot 4-connecting
+ask '"cmd":"advance","seconds":2'; shot 5-connected-summary
+ask '"cmd":"key","key":"back"'
+ask '"cmd":"advance","seconds":2'; shot 6-connected-home
+ask '"cmd":"tap","op":"MainView.ClickConnect"'
+ask '"cmd":"advance","seconds":1'; shot 7-disconnected
+ask '"cmd":"quit"'
+wait "$APP_PID" 2>/dev/null || true
+echo "the app's log: $out/log.txt"

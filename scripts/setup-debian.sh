@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
-# Installs everything vpnui needs on a Debian 12 machine: compiler, build tools, libraries, fonts, a JDK,
-# node with npm, and the npm packages under .deps/. Idempotent and quiet when nothing is missing.
+# Installs everything vpnui needs on a Debian 12 machine: compiler, build tools, libraries, fonts, country
+# flags and a JDK, all from Debian's registry. Idempotent and quiet when nothing is missing.
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
 
 packages=(
   ca-certificates git cmake ninja-build g++ pkg-config
@@ -10,11 +9,10 @@ packages=(
   libsimdjson-dev libcurl4-openssl-dev libssl-dev openssl libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libfontconfig-dev fontconfig fonts-noto-core fonts-wqy-microhei
-  librsvg2-bin
+  librsvg2-bin iso-flags-svg
 )
-# A JDK or a node that is already there (from elsewhere) is used as it is, never replaced by a clashing one.
+# A JDK that is already there (from elsewhere) is used as it is, never replaced by a clashing one.
 command -v javac >/dev/null 2>&1 || packages+=(openjdk-17-jdk-headless)
-command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -29,10 +27,3 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# Country flags come from the flag-icons package of the npm registry, kept out of the repository.
-deps="$root/.deps"
-if [ ! -f "$deps/node_modules/flag-icons/package.json" ]; then
-  echo "setup: installing npm packages into .deps" >&2
-  mkdir -p "$deps"
-  (cd "$deps" && npm install --silent --no-audit --no-fund --prefix . flag-icons@7.5.0 >/dev/null)
-fi

@@ -1,5 +1,5 @@
 # Checks the rasterised pictures (run by ctest after the vpnui_assets target has built them):
-#   cmake -DSVG_DIR=assets/ui -DPNG_DIR=BUILD/assets/ui -DFLAG_SVG_DIR=.../flags/4x3 -DFLAG_PNG_DIR=BUILD/assets/flags
+#   cmake -DSVG_DIR=assets/ui -DPNG_DIR=BUILD/assets/ui -DFLAG_SVG_DIR=/usr/share/iso-flags-svg/country-4x3 -DFLAG_PNG_DIR=BUILD/assets/flags
 #     -P check_pictures.cmake
 # Every SVG declares whole-pixel width and height on its root and its PNG has exactly that size; the
 # pictures the app loads by fixed name exist; every flag has an upper-case PNG of 160 x 120.
@@ -66,7 +66,7 @@ foreach(svg IN LISTS svgs)
   expect_png("${PNG_DIR}/${name}.png" ${width} ${CMAKE_MATCH_1})
 endforeach()
 
-file(GLOB flags "${FLAG_SVG_DIR}/*.svg")
+file(GLOB flags "${FLAG_SVG_DIR}/[a-z][a-z].svg")
 if(NOT flags)
   string(APPEND faults "\n  ${FLAG_SVG_DIR}: no flags")
 endif()

@@ -1,0 +1,200 @@
+// CPU time of drawing frames of a small page on the headless software frame (1080 x 1920): a
+// background picture, a pulsing button picture, a progress ring and three labels. The pictures are
+// made in memory for the run, so the benchmark needs no built assets.
+#include <SDL.h>
+#include <SDL_image.h>
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "engine/core/log.hpp"
+#include "engine/scene/node.hpp"
+#include "engine/scene/scene_tree.hpp"
+#include "engine/ui/resources.hpp"
+#include "engine/ui/widgets.hpp"
+#include "platform/sdl/sdl_display.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SurfaceDeleter {
+  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+
+// An opaque vertical gradient, or a rounded bar / ring with soft edges in alpha.
+enum class Art { gradient, pill, ring };
+
+void save_art(const fs::path& file, int w, int h, Art art) {
+  std::unique_ptr<SDL_Surface, SurfaceDeleter> s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+  if (!s) {
+    throw std::runtime_error(SDL_GetError());
+  }
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch);
+    for (int x = 0; x < w; ++x) {
+      float alpha = 1.0F;
+      if (art == Art::pill) {
+        const float r = static_cast<float>(h) / 2.0F;
+        const float cx = std::clamp(static_cast<float>(x) + 0.5F, r, static_cast<float>(w) - r);
+        alpha =
+            std::clamp(r - std::hypot(static_cast<float>(x) + 0.5F - cx, static_cast<float>(y) + 0.5F - r), 0.0F, 1.0F);
+      } else if (art == Art::ring) {
+        const float d = std::hypot(static_cast<float>(x - w / 2), static_cast<float>(y - h / 2));
+        alpha = std::clamp(12.0F - std::fabs(d - static_cast<float>(w) / 2.0F + 16.0F), 0.0F, 1.0F);
+      }
+      const auto a = static_cast<Uint32>(alpha * 255.0F);
+      const auto shade = static_cast<Uint32>(160 + (y * 80) / h);
+      row[x] = (a << 24U) | (shade / 2 << 16U) | (shade << 8U) | 255U;
+    }
+  }
+  if (IMG_SavePNG(s.get(), file.c_str()) != 0) {
+    throw std::runtime_error(IMG_GetError());
+  }
+}
+
+class MinimalPage {
+ public:
+  MinimalPage() : dir_(fs::temp_directory_path() / ("vpnui-frame-bench-" + std::to_string(getpid()))) {
+    engine::Log::instance().set_echo(false);
+    fs::create_directories(dir_ / "ui");
+    save_art(dir_ / "ui" / "bg.png", 1080, 1920, Art::gradient);
+    save_art(dir_ / "ui" / "button.png", 600, 140, Art::pill);
+    save_art(dir_ / "ui" / "ring.png", 640, 640, Art::ring);
+    store_ = std::make_unique<engine::PictureStore>(dir_);
+    platform::DisplayOptions options;
+    options.headless = true;
+    display_ = platform::create_display(options, *store_);
+
+    engine::Node& root = tree_.add_root("Canvas");
+    root.set_size({1080, 1920});
+    picture(root, "bg", {0, 0}, {1080, 1920});
+    ring_ = &picture(root, "ring", {0, 300}, {640, 640});
+    ring_->set_fill_method(engine::FillMethod::radial);
+    ring_->set_fill_amount(0.3F);
+    button_ = &picture(root, "button", {0, -500}, {600, 140}).node();
+    label(root, "vpnui", {0, 800}, 64);
+    state_ = &label(root, "Not connected", {0, -250}, 48);
+    label(root, "Germany", {0, -700}, 40);
+    display_->draw(tree_);
+  }
+  ~MinimalPage() {
+    display_.reset();
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  MinimalPage(const MinimalPage&) = delete;
+  MinimalPage& operator=(const MinimalPage&) = delete;
+
+  engine::DrawReport draw() { return display_->draw(tree_); }
+  void invalidate() { display_->invalidate(); }
+  engine::Node& button() { return *button_; }
+  engine::Image& ring() { return *ring_; }
+  engine::Label& state_label() { return *state_; }
+
+ private:
+  engine::Image& picture(engine::Node& parent, const std::string& name, engine::Vec2 at, engine::Vec2 size) {
+    engine::Node& n = parent.add_child(name);
+    n.set_position({at.x, at.y, 0});
+    n.set_size(size);
+    auto& image = n.add_component<engine::Image>();
+    image.set_picture("Texture/UI/" + name);
+    return image;
+  }
+  engine::Label& label(engine::Node& parent, const std::string& text, engine::Vec2 at, float size) {
+    engine::Node& n = parent.add_child(text);
+    n.set_position({at.x, at.y, 0});
+    n.set_size({900, 100});
+    auto& l = n.add_component<engine::Label>();
+    l.set_text(text);
+    l.set_font_size(size);
+    l.set_color({0.1F, 0.1F, 0.2F, 1});
+    return l;
+  }
+
+  fs::path dir_;
+  std::unique_ptr<engine::PictureStore> store_;
+  std::unique_ptr<platform::Display> display_;
+  engine::SceneTree tree_;
+  engine::Node* button_ = nullptr;
+  engine::Image* ring_ = nullptr;
+  engine::Label* state_ = nullptr;
+};
+
+void report_area(benchmark::State& state, double area, std::int64_t frames) {
+  state.counters["repainted_share"] = frames > 0 ? area / static_cast<double>(frames) / (1080.0 * 1920.0) : 0.0;
+}
+
+// One animated element: the button pulses (its scale changes every frame); only its region is redrawn.
+void BM_FrameOneAnimatedElement(benchmark::State& state) {
+  MinimalPage page;
+  int frame = 0;
+  double area = 0;
+  for (auto _ : state) {
+    const float s = 1.0F + 0.08F * std::sin(static_cast<float>(frame++) * 0.1F);
+    page.button().set_scale({s, s, 1});
+    area += page.draw().area;
+  }
+  report_area(state, area, frame);
+}
+BENCHMARK(BM_FrameOneAnimatedElement)->Unit(benchmark::kMillisecond);
+
+// A running progress ring: the radial fill grows every frame.
+void BM_FrameProgressRing(benchmark::State& state) {
+  MinimalPage page;
+  int frame = 0;
+  double area = 0;
+  for (auto _ : state) {
+    page.ring().set_fill_amount(static_cast<float>(frame++ % 120) / 120.0F);
+    area += page.draw().area;
+  }
+  report_area(state, area, frame);
+}
+BENCHMARK(BM_FrameProgressRing)->Unit(benchmark::kMillisecond);
+
+// A label whose text changes every frame among a few states, as a connection state does: after the
+// first round every text comes from the cache.
+void BM_FrameLabelTextChange(benchmark::State& state) {
+  MinimalPage page;
+  static const std::array<const char*, 4> kStates{"Not connected", "Connecting...", "Connected", "已连接"};
+  int frame = 0;
+  double area = 0;
+  for (auto _ : state) {
+    page.state_label().set_text(kStates[static_cast<std::size_t>(frame++) % kStates.size()]);
+    area += page.draw().area;
+  }
+  report_area(state, area, frame);
+}
+BENCHMARK(BM_FrameLabelTextChange)->Unit(benchmark::kMillisecond);
+
+// The whole 1080 x 1920 frame repainted (a first frame, a resize), with pictures and texts cached.
+void BM_FrameFullRepaint(benchmark::State& state) {
+  MinimalPage page;
+  int frame = 0;
+  double area = 0;
+  for (auto _ : state) {
+    page.invalidate();
+    area += page.draw().area;
+    ++frame;
+  }
+  report_area(state, area, frame);
+}
+BENCHMARK(BM_FrameFullRepaint)->Unit(benchmark::kMillisecond);
+
+// A frame in which nothing visible changed: the cost of finding that out.
+void BM_FrameNothingChanged(benchmark::State& state) {
+  MinimalPage page;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(page.draw());
+  }
+}
+BENCHMARK(BM_FrameNothingChanged)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

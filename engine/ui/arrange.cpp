@@ -1,0 +1,32 @@
+#include "engine/ui/arrange.hpp"
+
+#include "engine/scene/node.hpp"
+#include "engine/scene/scene_tree.hpp"
+#include "engine/ui/widgets.hpp"
+
+namespace engine {
+namespace {
+
+void arrange_subtree(Node& node) {
+  if (!node.active_self() || node.destroy_requested()) {
+    return;
+  }
+  for (const auto& c : node.components()) {
+    if (const auto* layout = dynamic_cast<const VerticalLayout*>(c.get())) {
+      layout->arrange();
+    }
+  }
+  for (const auto& child : node.children()) {
+    arrange_subtree(*child);
+  }
+}
+
+}  // namespace
+
+void arrange_layouts(SceneTree& tree) {
+  for (Node* root : tree.roots()) {
+    arrange_subtree(*root);
+  }
+}
+
+}  // namespace engine

@@ -1,0 +1,206 @@
+#include "engine/ui/draw.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <unordered_map>
+
+#include "engine/scene/node.hpp"
+#include "engine/scene/scene_tree.hpp"
+#include "engine/ui/transform.hpp"
+#include "engine/ui/widgets.hpp"
+
+namespace engine {
+namespace {
+
+// Edges of scaled and blended pictures reach into the next pixel; regions and bounds carry this margin.
+constexpr float kEdgeMargin = 1.0F;
+// Beyond this many separate regions, one region around all of them is cheaper to paint.
+constexpr std::size_t kMaxRegions = 8;
+
+void add_region(std::vector<ScreenRect>& regions, ScreenRect rect) {
+  rect = rect.intersected(kDesignArea);
+  if (rect.empty()) {
+    return;
+  }
+  // Merge with every region it touches until it touches none, so regions never overlap.
+  bool merged = true;
+  while (merged) {
+    merged = false;
+    for (auto it = regions.begin(); it != regions.end(); ++it) {
+      if (it->intersects(rect)) {
+        rect = rect.united(*it);
+        regions.erase(it);
+        merged = true;
+        break;
+      }
+    }
+  }
+  regions.push_back(rect);
+}
+
+// Marks the members of one longest strictly increasing subsequence of `values`.
+std::vector<bool> longest_increasing(const std::vector<std::size_t>& values) {
+  std::vector<std::size_t> tails;  // index into values of the smallest tail of each run length
+  std::vector<std::size_t> previous(values.size(), values.size());
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    const auto at = std::lower_bound(tails.begin(), tails.end(), values[i],
+                                     [&](std::size_t tail, std::size_t v) { return values[tail] < v; });
+    if (at != tails.begin()) {
+      previous[i] = *(at - 1);
+    }
+    if (at == tails.end()) {
+      tails.push_back(i);
+    } else {
+      *at = i;
+    }
+  }
+  std::vector<bool> member(values.size(), false);
+  for (std::size_t i = tails.empty() ? values.size() : tails.back(); i < values.size(); i = previous[i]) {
+    member[i] = true;
+  }
+  return member;
+}
+
+}  // namespace
+
+bool SceneDrawer::Item::same_pixels(const Item& o) const {
+  return is_text == o.is_text && content == o.content && rect == o.rect && color == o.color && method == o.method &&
+         fill == o.fill && font_size == o.font_size && h_align == o.h_align && v_align == o.v_align && wrap == o.wrap &&
+         bold == o.bold;
+}
+
+void SceneDrawer::collect(const SceneTree& tree, std::vector<Item>& out) {
+  std::function<void(const Node&, const WorldTransform&)> visit = [&](const Node& node, const WorldTransform& parent) {
+    if (!node.active_self() || node.destroy_requested()) {
+      return;
+    }
+    const WorldTransform world = compose(parent, node);
+    const ScreenRect rect = to_screen(world_rect(node, world));
+    for (const auto& c : node.components()) {
+      Item item;
+      if (const auto* image = dynamic_cast<const Image*>(c.get())) {
+        const bool drawn_as_colour = image->picture().empty();
+        if ((drawn_as_colour && !image->solid()) || image->color().a <= 0.0F || rect.empty() ||
+            (image->fill_method() != FillMethod::none && image->fill_amount() <= 0.0F)) {
+          continue;
+        }
+        item.widget = image;
+        item.content = image->picture();
+        item.color = image->color();
+        item.method = image->fill_method();
+        item.fill = image->fill_method() == FillMethod::none ? 1.0F : image->fill_amount();
+        item.rect = rect;
+        item.bounds = rect.padded(kEdgeMargin);
+      } else if (const auto* label = dynamic_cast<const Label*>(c.get())) {
+        const float size = label->font_size() * std::fabs(world.scale.y);
+        if (label->text().empty() || label->color().a <= 0.0F || size <= 0.0F) {
+          continue;
+        }
+        item.widget = label;
+        item.is_text = true;
+        item.content = label->text();
+        item.color = label->color();
+        item.rect = rect;
+        item.font_size = size;
+        item.h_align = label->h_align();
+        item.v_align = label->v_align();
+        item.wrap = label->wrap();
+        item.bold = label->bold();
+        item.bounds = canvas_.text_bounds(item.text_draw()).padded(kEdgeMargin);
+      } else {
+        continue;
+      }
+      out.push_back(std::move(item));
+    }
+    for (const auto& child : node.children()) {
+      visit(*child, world);
+    }
+  };
+  for (const Node* root : tree.roots()) {
+    visit(*root, WorldTransform{});
+  }
+}
+
+std::vector<ScreenRect> SceneDrawer::changed_regions(const std::vector<Item>& items) const {
+  std::vector<ScreenRect> regions;
+  std::unordered_map<const void*, std::size_t> before;
+  before.reserve(shown_.size());
+  for (std::size_t i = 0; i < shown_.size(); ++i) {
+    before.emplace(shown_[i].widget, i);
+  }
+  std::vector<bool> kept(shown_.size(), false);
+  std::vector<std::size_t> order;  // previous places of the items still shown, in the new draw order
+  std::vector<std::size_t> order_item;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const Item& item = items[i];
+    const auto it = before.find(item.widget);
+    if (it == before.end()) {
+      add_region(regions, item.bounds);
+      continue;
+    }
+    const Item& old = shown_[it->second];
+    kept[it->second] = true;
+    order.push_back(it->second);
+    order_item.push_back(i);
+    if (!item.same_pixels(old)) {
+      add_region(regions, old.bounds);
+      add_region(regions, item.bounds);
+    }
+  }
+  for (std::size_t i = 0; i < shown_.size(); ++i) {
+    if (!kept[i]) {
+      add_region(regions, shown_[i].bounds);
+    }
+  }
+  // The widgets outside the longest run that kept its relative order are the ones that moved in the
+  // draw order; only their rectangles can look different.
+  const std::vector<bool> in_order = longest_increasing(order);
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (!in_order[k]) {
+      add_region(regions, shown_[order[k]].bounds);
+      add_region(regions, items[order_item[k]].bounds);
+    }
+  }
+  if (regions.size() > kMaxRegions) {
+    ScreenRect all = regions.front();
+    for (const ScreenRect& r : regions) {
+      all = all.united(r);
+    }
+    regions = {all};
+  }
+  return regions;
+}
+
+void SceneDrawer::paint(const std::vector<Item>& items, const ScreenRect& region) {
+  canvas_.begin_region(region);
+  for (const Item& item : items) {
+    if (!item.bounds.intersects(region)) {
+      continue;
+    }
+    if (item.is_text) {
+      canvas_.draw_text(item.text_draw());
+    } else {
+      canvas_.draw_picture(item.picture_draw());
+    }
+  }
+  canvas_.end_region();
+}
+
+DrawReport SceneDrawer::draw(const SceneTree& tree) {
+  std::vector<Item> items;
+  items.reserve(shown_.size());
+  collect(tree, items);
+  const std::vector<ScreenRect> regions = full_ ? std::vector<ScreenRect>{kDesignArea} : changed_regions(items);
+  full_ = false;
+  DrawReport report;
+  for (const ScreenRect& region : regions) {
+    paint(items, region);
+    ++report.regions;
+    report.area += region.area();
+  }
+  shown_ = std::move(items);
+  return report;
+}
+
+}  // namespace engine

@@ -1,0 +1,65 @@
+// Draws the scene tree through a Canvas in draw order (roots in order, a parent before its children,
+// later siblings over earlier ones), redrawing only what changed: each draw compares the list of what
+// is shown with the previous draw's and repaints the old and new rectangles of whatever differs (a
+// widget that appeared, went, changed a property or moved in the draw order).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/ui/canvas.hpp"
+
+namespace engine {
+
+class SceneTree;
+
+/// What one draw did.
+struct DrawReport {
+  /// Regions repainted (0: the frame was already up to date).
+  int regions = 0;
+  /// Their total area in square design units.
+  float area = 0.0F;
+};
+
+class SceneDrawer {
+ public:
+  explicit SceneDrawer(Canvas& canvas) : canvas_(canvas) {}
+
+  /// Brings the canvas up to date with the tree: repaints the regions that changed since the previous
+  /// draw, the whole design area on the first draw and after `invalidate`.
+  DrawReport draw(const SceneTree& tree);
+  /// The canvas lost its pixels (a new target, a resize): the next draw repaints everything.
+  void invalidate() { full_ = true; }
+
+ private:
+  // One widget's contribution to the frame, with everything that decides its pixels.
+  struct Item {
+    const void* widget = nullptr;
+    bool is_text = false;
+    std::string content;  // the picture path or the text
+    ScreenRect rect;
+    ScreenRect bounds;
+    Color color;
+    FillMethod method = FillMethod::none;
+    float fill = 1.0F;
+    float font_size = 0.0F;
+    HAlign h_align = HAlign::center;
+    VAlign v_align = VAlign::middle;
+    bool wrap = false;
+    bool bold = false;
+
+    bool same_pixels(const Item& other) const;
+    TextDraw text_draw() const { return {content, rect, font_size, color, h_align, v_align, wrap, bold}; }
+    PictureDraw picture_draw() const { return {content, rect, color, method, fill}; }
+  };
+
+  void collect(const SceneTree& tree, std::vector<Item>& out);
+  void paint(const std::vector<Item>& items, const ScreenRect& region);
+  std::vector<ScreenRect> changed_regions(const std::vector<Item>& items) const;
+
+  Canvas& canvas_;
+  std::vector<Item> shown_;
+  bool full_ = true;
+};
+
+}  // namespace engine

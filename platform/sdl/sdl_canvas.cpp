@@ -1,0 +1,206 @@
+#include "platform/sdl/sdl_canvas.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/ui/fill.hpp"
+
+namespace platform {
+namespace {
+
+// What a picture that does not exist looks like: a quiet grey box in its place.
+constexpr SDL_Color kPlaceholder{190, 190, 190, 255};
+
+Uint8 byte(float channel) { return engine::Color::to_byte(channel); }
+
+SDL_Color tint_of(const engine::Color& c) { return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)}; }
+
+// The part `part` (unit coordinates) of a pixel rectangle, with each edge rounded on its own so that
+// parts that share an edge meet without a gap or an overlap.
+SDL_Rect part_of(const SDL_FRect& whole, const engine::ScreenRect& part) {
+  const auto edge = [](float at) { return static_cast<int>(std::lround(at)); };
+  const int left = edge(whole.x + part.x * whole.w);
+  const int top = edge(whole.y + part.y * whole.h);
+  return {left, top, edge(whole.x + part.right() * whole.w) - left, edge(whole.y + part.bottom() * whole.h) - top};
+}
+
+SDL_Rect source_part(int width, int height, const engine::ScreenRect& part) {
+  return part_of({0.0F, 0.0F, static_cast<float>(width), static_cast<float>(height)}, part);
+}
+
+}  // namespace
+
+SdlCanvas::SdlCanvas(SDL_Renderer* renderer, SdlPictures& pictures, SdlText& text)
+    : renderer_(renderer), pictures_(pictures), text_(text) {}
+
+SDL_FRect SdlCanvas::to_pixels(const engine::ScreenRect& r) const {
+  return {r.x * scale_, r.y * scale_, r.w * scale_, r.h * scale_};
+}
+
+void SdlCanvas::begin_region(const engine::ScreenRect& region) {
+  const int left = static_cast<int>(std::floor(region.x * scale_));
+  const int top = static_cast<int>(std::floor(region.y * scale_));
+  const int right = static_cast<int>(std::ceil(region.right() * scale_));
+  const int bottom = static_cast<int>(std::ceil(region.bottom() * scale_));
+  clip_ = {left, top, right - left, bottom - top};
+  SDL_RenderSetClipRect(renderer_, &clip_);
+  clear_pending_ = true;
+}
+
+void SdlCanvas::end_region() {
+  clear_unless_covered(nullptr);
+  SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
+void SdlCanvas::clear_unless_covered(const SDL_Rect* opaque) {
+  if (!clear_pending_) {
+    return;
+  }
+  clear_pending_ = false;
+  // The first draw of a region is often an opaque background over all of it: clearing first would
+  // only be painted over.
+  if (opaque != nullptr && opaque->x <= clip_.x && opaque->y <= clip_.y && opaque->x + opaque->w >= clip_.x + clip_.w &&
+      opaque->y + opaque->h >= clip_.y + clip_.h) {
+    return;
+  }
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderFillRect(renderer_, &clip_);
+}
+
+void SdlCanvas::draw_parts(const Source& source, const SDL_FRect& dest, engine::FillMethod method, float fill) {
+  if (method != engine::FillMethod::radial) {
+    draw_part(source, dest, engine::linear_fill_part(method, fill));
+    return;
+  }
+  const engine::RadialFill radial = engine::radial_fill(fill);
+  for (const engine::ScreenRect& quarter : radial.quarters) {
+    draw_part(source, dest, quarter);
+  }
+  draw_wedge(source, dest, radial.wedge);
+}
+
+void SdlCanvas::draw_part(const Source& source, const SDL_FRect& dest, const engine::ScreenRect& part) {
+  const SDL_Rect to = part_of(dest, part);
+  if (to.w <= 0 || to.h <= 0) {
+    return;
+  }
+  if (source.texture == nullptr) {
+    SDL_RenderFillRect(renderer_, &to);
+    return;
+  }
+  const SDL_Rect from = source_part(source.width, source.height, part);
+  if (from.w > 0 && from.h > 0) {
+    SDL_RenderCopy(renderer_, source.texture, &from, &to);
+  }
+}
+
+void SdlCanvas::draw_wedge(const Source& source, const SDL_FRect& dest, const std::vector<engine::Vec2>& wedge) {
+  // Row by row as whole pixels: exact, and on the software renderer far cheaper than textured triangles,
+  // which it maps with a per-pixel division.
+  const SDL_Rect to = part_of(dest, {0.0F, 0.0F, 1.0F, 1.0F});
+  const std::vector<engine::PixelSpan> spans = engine::polygon_spans(wedge, to.w, to.h);
+  if (source.texture == nullptr) {
+    std::vector<SDL_Rect> rows;
+    rows.reserve(spans.size());
+    for (const engine::PixelSpan& span : spans) {
+      rows.push_back({to.x + span.x_begin, to.y + span.y, span.x_end - span.x_begin, 1});
+    }
+    SDL_RenderFillRects(renderer_, rows.data(), static_cast<int>(rows.size()));
+    return;
+  }
+  const double kx = static_cast<double>(source.width) / static_cast<double>(to.w);
+  const double ky = static_cast<double>(source.height) / static_cast<double>(to.h);
+  for (const engine::PixelSpan& span : spans) {
+    const int sx = static_cast<int>(std::floor(span.x_begin * kx));
+    const int sy = std::min(static_cast<int>(std::floor((span.y + 0.5) * ky)), source.height - 1);
+    const int sw = std::max(1, static_cast<int>(std::lround(span.x_end * kx)) - sx);
+    const SDL_Rect from{sx, sy, std::min(sw, source.width - sx), 1};
+    const SDL_Rect row{to.x + span.x_begin, to.y + span.y, span.x_end - span.x_begin, 1};
+    SDL_RenderCopy(renderer_, source.texture, &from, &row);
+  }
+}
+
+void SdlCanvas::draw_picture(const engine::PictureDraw& draw) {
+  const SDL_FRect dest = to_pixels(draw.rect);
+  const SDL_Color tint = tint_of(draw.tint);
+  const SdlPictures::Picture* picture = draw.picture.empty() ? nullptr : &pictures_.get(draw.picture);
+  Source source{nullptr, 0, 0, tint};
+  if (picture != nullptr && picture->texture == nullptr) {
+    source.colour = {kPlaceholder.r, kPlaceholder.g, kPlaceholder.b, tint.a};
+  }
+  const SDL_Rect whole = part_of(dest, {0.0F, 0.0F, 1.0F, 1.0F});
+  const bool covers_whole = draw.method == engine::FillMethod::none || draw.fill >= 1.0F;
+  const bool opaque =
+      covers_whole && source.colour.a == 255 && (picture == nullptr || picture->texture == nullptr || picture->opaque);
+  clear_unless_covered(opaque ? &whole : nullptr);
+  if (picture == nullptr || picture->texture == nullptr) {
+    SDL_SetRenderDrawBlendMode(renderer_, source.colour.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer_, source.colour.r, source.colour.g, source.colour.b, source.colour.a);
+    draw_parts(source, dest, draw.method, draw.fill);
+    return;
+  }
+  source.texture = picture->texture;
+  source.width = picture->width;
+  source.height = picture->height;
+  const bool blend = !picture->opaque || tint.a != 255;
+  SDL_SetTextureBlendMode(picture->texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+  SDL_SetTextureColorMod(picture->texture, tint.r, tint.g, tint.b);
+  SDL_SetTextureAlphaMod(picture->texture, tint.a);
+  draw_parts(source, dest, draw.method, draw.fill);
+}
+
+SdlText::Key SdlCanvas::text_key(const engine::TextDraw& draw) const {
+  SdlText::Key key;
+  key.text = draw.text;
+  key.size = static_cast<int>(std::lround(draw.font_size * scale_));
+  key.bold = draw.bold;
+  key.wrap_width = draw.wrap ? std::max(1, static_cast<int>(std::lround(draw.rect.w * scale_))) : 0;
+  key.align = draw.h_align;
+  return key;
+}
+
+SDL_Point SdlCanvas::text_origin(const engine::TextDraw& draw, int width, int height) const {
+  const SDL_FRect r = to_pixels(draw.rect);
+  float x = r.x;
+  if (draw.h_align == engine::HAlign::center) {
+    x = r.x + (r.w - static_cast<float>(width)) / 2.0F;
+  } else if (draw.h_align == engine::HAlign::right) {
+    x = r.x + r.w - static_cast<float>(width);
+  }
+  float y = r.y;
+  if (draw.v_align == engine::VAlign::middle) {
+    y = r.y + (r.h - static_cast<float>(height)) / 2.0F;
+  } else if (draw.v_align == engine::VAlign::bottom) {
+    y = r.y + r.h - static_cast<float>(height);
+  }
+  // Whole pixels keep glyph edges as the font rendered them.
+  return {static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))};
+}
+
+void SdlCanvas::draw_text(const engine::TextDraw& draw) {
+  clear_unless_covered(nullptr);
+  const SdlText::Block block = text_.render(text_key(draw));
+  if (block.texture == nullptr) {
+    return;
+  }
+  const SDL_Color colour = tint_of(draw.color);
+  SDL_SetTextureColorMod(block.texture, colour.r, colour.g, colour.b);
+  SDL_SetTextureAlphaMod(block.texture, colour.a);
+  const SDL_Point at = text_origin(draw, block.width, block.height);
+  const SDL_Rect dest{at.x, at.y, block.width, block.height};
+  SDL_RenderCopy(renderer_, block.texture, nullptr, &dest);
+}
+
+engine::ScreenRect SdlCanvas::text_bounds(const engine::TextDraw& draw) {
+  const SdlText::Block block = text_.render(text_key(draw));
+  if (block.texture == nullptr || scale_ <= 0.0F) {
+    return {};
+  }
+  const SDL_Point at = text_origin(draw, block.width, block.height);
+  return {static_cast<float>(at.x) / scale_, static_cast<float>(at.y) / scale_,
+          static_cast<float>(block.width) / scale_, static_cast<float>(block.height) / scale_};
+}
+
+}  // namespace platform

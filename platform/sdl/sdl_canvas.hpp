@@ -1,0 +1,58 @@
+// The engine's Canvas on an SDL renderer: screen design units scaled to the current render target's
+// pixels, pictures tinted and cut by their fill (a radial fill as the quarters it covers whole plus
+// its wedge copied row by row), text from the text cache. Internal to the SDL backend.
+#pragma once
+
+#include <SDL.h>
+
+#include <vector>
+
+#include "engine/ui/canvas.hpp"
+#include "platform/sdl/sdl_pictures.hpp"
+#include "platform/sdl/sdl_text.hpp"
+
+namespace platform {
+
+class SdlCanvas final : public engine::Canvas {
+ public:
+  SdlCanvas(SDL_Renderer* renderer, SdlPictures& pictures, SdlText& text);
+
+  /// Pixels of the render target per design unit.
+  void set_scale(float pixels_per_unit) { scale_ = pixels_per_unit; }
+  float scale() const { return scale_; }
+
+  void begin_region(const engine::ScreenRect& region) override;
+  void end_region() override;
+  void draw_picture(const engine::PictureDraw& draw) override;
+  void draw_text(const engine::TextDraw& draw) override;
+  engine::ScreenRect text_bounds(const engine::TextDraw& draw) override;
+
+ private:
+  // What a picture draw paints with: a texture (its tint already set on it), or, when null, the colour
+  // set on the renderer; `colour` is that tint or colour.
+  struct Source {
+    SDL_Texture* texture;
+    int width;
+    int height;
+    SDL_Color colour;
+  };
+  SDL_FRect to_pixels(const engine::ScreenRect& r) const;
+  /// Clears the current region unless `opaque` (the first draw's rectangle, when it hides everything
+  /// below it) covers it; later calls in the region do nothing.
+  void clear_unless_covered(const SDL_Rect* opaque);
+  void draw_parts(const Source& source, const SDL_FRect& dest, engine::FillMethod method, float fill);
+  void draw_part(const Source& source, const SDL_FRect& dest, const engine::ScreenRect& part);
+  void draw_wedge(const Source& source, const SDL_FRect& dest, const std::vector<engine::Vec2>& fan);
+  SdlText::Key text_key(const engine::TextDraw& draw) const;
+  /// Top-left pixel of a text block of `width` x `height` aligned in `draw.rect`.
+  SDL_Point text_origin(const engine::TextDraw& draw, int width, int height) const;
+
+  SDL_Renderer* renderer_;
+  SdlPictures& pictures_;
+  SdlText& text_;
+  float scale_ = 1.0F;
+  SDL_Rect clip_{};
+  bool clear_pending_ = false;
+};
+
+}  // namespace platform

@@ -1,0 +1,451 @@
+// [SECTION] shared drawing  [SECTION] headless frame  [SECTION] window  [SECTION] factory
+#include "platform/sdl/sdl_display.hpp"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <poll.h>
+
+#include <climits>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <system_error>
+#include <vector>
+
+#include "engine/core/log.hpp"
+#include "engine/runtime/engine.hpp"
+#include "engine/scene/scene_tree.hpp"
+#include "engine/ui/arrange.hpp"
+#include "engine/ui/resources.hpp"
+#include "engine/ui/transform.hpp"
+#include "platform/sdl/fd_waker.hpp"
+#include "platform/sdl/font_finder.hpp"
+#include "platform/sdl/letterbox.hpp"
+#include "platform/sdl/sdl_canvas.hpp"
+#include "platform/sdl/sdl_pictures.hpp"
+#include "platform/sdl/sdl_text.hpp"
+
+namespace platform {
+namespace {
+
+// ---------------------------------------------------------------------------------------------------
+// [SECTION] shared drawing
+// ---------------------------------------------------------------------------------------------------
+
+constexpr int kFrameWidth = static_cast<int>(engine::kDesignWidth);
+constexpr int kFrameHeight = static_cast<int>(engine::kDesignHeight);
+
+struct SurfaceDeleter {
+  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+struct RendererDeleter {
+  void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
+};
+struct TextureDeleter {
+  void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+};
+struct WindowDeleter {
+  void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+using RendererPtr = std::unique_ptr<SDL_Renderer, RendererDeleter>;
+using TexturePtr = std::unique_ptr<SDL_Texture, TextureDeleter>;
+using WindowPtr = std::unique_ptr<SDL_Window, WindowDeleter>;
+
+FontChoice find_fonts(const DisplayOptions& options) {
+  try {
+    return {find_font(options.latin_font, false), find_font(options.latin_font, true),
+            find_font(options.cjk_font, false, "zh-cn")};
+  } catch (const std::exception& e) {
+    throw DisplayError(e.what());
+  }
+}
+
+// Everything a frame is drawn with: picture and text caches, the canvas over them and the drawer.
+struct FrameDrawing {
+  FrameDrawing(SDL_Renderer* renderer, engine::PictureStore& store, FontChoice fonts, Uint32 opaque_format)
+      : pictures(renderer, store, opaque_format),
+        text(renderer, std::move(fonts)),
+        canvas(renderer, pictures, text),
+        drawer(canvas) {}
+  SdlPictures pictures;
+  SdlText text;
+  SdlCanvas canvas;
+  engine::SceneDrawer drawer;
+};
+
+std::unique_ptr<FrameDrawing> make_drawing(SDL_Renderer* renderer, engine::PictureStore& store, FontChoice fonts,
+                                           Uint32 opaque_format) {
+  try {
+    return std::make_unique<FrameDrawing>(renderer, store, std::move(fonts), opaque_format);
+  } catch (const std::runtime_error& e) {
+    throw DisplayError(e.what());
+  }
+}
+
+void save_png(SDL_Surface* surface, const std::filesystem::path& file) {
+  // Written beside the target and renamed, so a failed write never leaves half a picture under its name.
+  std::filesystem::path part = file;
+  part += ".part";
+  if (IMG_SavePNG(surface, part.c_str()) != 0) {
+    std::error_code ignored;
+    std::filesystem::remove(part, ignored);
+    throw DisplayError("screenshot " + file.string() + " could not be written: " + IMG_GetError());
+  }
+  std::error_code ec;
+  std::filesystem::rename(part, file, ec);
+  if (ec) {
+    std::error_code ignored;
+    std::filesystem::remove(part, ignored);
+    throw DisplayError("screenshot " + file.string() + " could not be written: " + ec.message());
+  }
+}
+
+// Milliseconds for an SDL or poll wait: -1 for no limit.
+int wait_ms(double seconds) {
+  if (!std::isfinite(seconds) || seconds * 1000.0 >= static_cast<double>(INT_MAX)) {
+    return -1;
+  }
+  return static_cast<int>(std::ceil(seconds * 1000.0));
+}
+
+// ---------------------------------------------------------------------------------------------------
+// [SECTION] headless frame
+// ---------------------------------------------------------------------------------------------------
+
+// A 1080 x 1920 software frame on a plain surface: no video subsystem, no events. Drawing happens only
+// when asked for (a screenshot, a benchmark), since a full software frame costs many milliseconds.
+class HeadlessDisplay final : public Display {
+ public:
+  HeadlessDisplay(const DisplayOptions& options, engine::PictureStore& store) {
+    FontChoice fonts = find_fonts(options);
+    surface_.reset(SDL_CreateRGBSurfaceWithFormat(0, kFrameWidth, kFrameHeight, 32, SDL_PIXELFORMAT_RGB888));
+    if (!surface_) {
+      throw DisplayError(std::string("headless frame could not be made: ") + SDL_GetError());
+    }
+    renderer_.reset(SDL_CreateSoftwareRenderer(surface_.get()));
+    if (!renderer_) {
+      throw DisplayError(std::string("software renderer could not be made: ") + SDL_GetError());
+    }
+    drawing_ = make_drawing(renderer_.get(), store, std::move(fonts), SDL_PIXELFORMAT_RGB888);
+  }
+
+  void frame_done(engine::SceneTree& tree, bool changed) override {
+    if (changed) {
+      engine::arrange_layouts(tree);
+    }
+  }
+
+  engine::DrawReport draw(engine::SceneTree& tree) override {
+    engine::arrange_layouts(tree);
+    const engine::DrawReport report = drawing_->drawer.draw(tree);
+    SDL_RenderFlush(renderer_.get());
+    return report;
+  }
+
+  void invalidate() override { drawing_->drawer.invalidate(); }
+
+  void screenshot(engine::SceneTree& tree, const std::filesystem::path& file) override {
+    draw(tree);
+    save_png(surface_.get(), file);
+  }
+
+  bool pump_events(engine::Engine& /*engine*/) override { return true; }
+
+  void wait(double timeout_seconds, std::span<const int> fds) override {
+    if (!(timeout_seconds > 0.0)) {
+      return;
+    }
+    std::vector<pollfd> watched;
+    for (const int fd : fds) {
+      watched.push_back({fd, POLLIN, 0});
+    }
+    poll(watched.data(), watched.size(), wait_ms(timeout_seconds));
+  }
+
+  int frame_width() const override { return kFrameWidth; }
+  int frame_height() const override { return kFrameHeight; }
+
+ private:
+  SurfacePtr surface_;
+  RendererPtr renderer_;
+  std::unique_ptr<FrameDrawing> drawing_;
+};
+
+// ---------------------------------------------------------------------------------------------------
+// [SECTION] window
+// ---------------------------------------------------------------------------------------------------
+
+// Holds the video subsystem for the life of a window.
+class VideoSubsystem {
+ public:
+  VideoSubsystem() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      throw DisplayError(std::string("no display for a window: ") + SDL_GetError());
+    }
+  }
+  ~VideoSubsystem() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }
+  VideoSubsystem(const VideoSubsystem&) = delete;
+  VideoSubsystem& operator=(const VideoSubsystem&) = delete;
+};
+
+void set_window_hints() {
+  // A software renderer on a window draws into the window's own surface rather than through GL.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+}
+
+RendererPtr make_window_renderer(SDL_Window* window) {
+  RendererPtr renderer(SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE));
+  if (!renderer) {
+    renderer.reset(SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE));
+  }
+  if (!renderer) {
+    throw DisplayError(std::string("no renderer for the window: ") + SDL_GetError());
+  }
+  return renderer;
+}
+
+Uint32 frame_format_of(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer, &info) == 0) {
+    for (Uint32 i = 0; i < info.num_texture_formats; ++i) {
+      if (info.texture_formats[i] == SDL_PIXELFORMAT_RGB888) {
+        return SDL_PIXELFORMAT_RGB888;
+      }
+    }
+    if (info.num_texture_formats > 0) {
+      return info.texture_formats[0];
+    }
+  }
+  return SDL_PIXELFORMAT_ARGB8888;
+}
+
+// A window showing the design area letterboxed. The frame is kept in a target texture of the
+// letterboxed size, so that a draw repaints only what changed and a present copies it to the window.
+class WindowDisplay final : public Display {
+ public:
+  WindowDisplay(const DisplayOptions& options, engine::PictureStore& store) {
+    FontChoice fonts = find_fonts(options);
+    set_window_hints();
+    video_ = std::make_unique<VideoSubsystem>();
+    SDL_Rect usable{};
+    int width = 0;
+    int height = 0;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+      initial_window_size(usable.w, usable.h, width, height);
+    } else {
+      initial_window_size(0, 0, width, height);
+    }
+    window_.reset(SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+    if (!window_) {
+      throw DisplayError(std::string("window could not be made: ") + SDL_GetError());
+    }
+    renderer_ = make_window_renderer(window_.get());
+    format_ = frame_format_of(renderer_.get());
+    try {
+      waker_ = std::make_unique<FdWaker>();
+    } catch (const std::runtime_error& e) {
+      throw DisplayError(e.what());
+    }
+    drawing_ = make_drawing(renderer_.get(), store, std::move(fonts), format_);
+    fit();
+  }
+
+  WindowDisplay(const WindowDisplay&) = delete;
+  WindowDisplay& operator=(const WindowDisplay&) = delete;
+
+  void frame_done(engine::SceneTree& tree, bool changed) override {
+    if (changed || needs_present_) {
+      draw(tree);
+    }
+  }
+
+  engine::DrawReport draw(engine::SceneTree& tree) override {
+    engine::arrange_layouts(tree);
+    SDL_SetRenderTarget(renderer_.get(), target_.get());
+    const engine::DrawReport report = drawing_->drawer.draw(tree);
+    SDL_SetRenderTarget(renderer_.get(), nullptr);
+    if (report.regions > 0 || needs_present_) {
+      present();
+    }
+    return report;
+  }
+
+  void invalidate() override { drawing_->drawer.invalidate(); }
+
+  void screenshot(engine::SceneTree& tree, const std::filesystem::path& file) override {
+    draw(tree);
+    const SurfacePtr shot(SDL_CreateRGBSurfaceWithFormat(0, box_.width, box_.height, 32, SDL_PIXELFORMAT_RGB888));
+    if (!shot) {
+      throw DisplayError(std::string("screenshot could not be made: ") + SDL_GetError());
+    }
+    SDL_SetRenderTarget(renderer_.get(), target_.get());
+    const int read = SDL_RenderReadPixels(renderer_.get(), nullptr, SDL_PIXELFORMAT_RGB888, shot->pixels, shot->pitch);
+    SDL_SetRenderTarget(renderer_.get(), nullptr);
+    if (read != 0) {
+      throw DisplayError(std::string("screenshot could not be read: ") + SDL_GetError());
+    }
+    save_png(shot.get(), file);
+  }
+
+  bool pump_events(engine::Engine& engine) override {
+    if (pending_) {
+      take(*pending_, engine);
+      pending_.reset();
+    }
+    SDL_Event event;
+    while (SDL_PollEvent(&event) != 0) {
+      take(event, engine);
+    }
+    return !closed_;
+  }
+
+  void wait(double timeout_seconds, std::span<const int> fds) override {
+    if (!(timeout_seconds > 0.0) || pending_ || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) {
+      return;
+    }
+    if (!fds.empty()) {
+      waker_->arm(fds);
+    }
+    SDL_Event event;
+    const int ms = wait_ms(timeout_seconds);
+    const int got = ms < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, ms);
+    waker_->disarm();
+    if (got != 0) {
+      pending_ = event;
+    }
+  }
+
+  int frame_width() const override { return box_.width; }
+  int frame_height() const override { return box_.height; }
+
+ private:
+  // Fits the frame to the window's current output size and starts a fresh target for it.
+  void fit() {
+    int out_w = 0;
+    int out_h = 0;
+    SDL_GetRendererOutputSize(renderer_.get(), &out_w, &out_h);
+    const Letterbox box = Letterbox::fit(out_w, out_h);
+    if (box.width <= 0 || box.height <= 0) {
+      return;
+    }
+    TexturePtr target(SDL_CreateTexture(renderer_.get(), format_, SDL_TEXTUREACCESS_TARGET, box.width, box.height));
+    if (!target) {
+      engine::log_line(std::string("window frame could not be resized: ") + SDL_GetError());
+      return;
+    }
+    box_ = box;
+    target_ = std::move(target);
+    drawing_->canvas.set_scale(box_.scale);
+    drawing_->drawer.invalidate();
+    needs_present_ = true;
+  }
+
+  void present() {
+    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+    SDL_RenderClear(renderer_.get());
+    const SDL_Rect at{box_.x, box_.y, box_.width, box_.height};
+    SDL_RenderCopy(renderer_.get(), target_.get(), nullptr, &at);
+    SDL_RenderPresent(renderer_.get());
+    needs_present_ = false;
+  }
+
+  // Window coordinates (points) to output pixels, which differ on high-density screens.
+  engine::Vec2 design_point(float window_x, float window_y) const {
+    int win_w = 0;
+    int win_h = 0;
+    int out_w = 0;
+    int out_h = 0;
+    SDL_GetWindowSize(window_.get(), &win_w, &win_h);
+    SDL_GetRendererOutputSize(renderer_.get(), &out_w, &out_h);
+    const float kx = win_w > 0 ? static_cast<float>(out_w) / static_cast<float>(win_w) : 1.0F;
+    const float ky = win_h > 0 ? static_cast<float>(out_h) / static_cast<float>(win_h) : 1.0F;
+    return box_.to_design(window_x * kx, window_y * ky);
+  }
+
+  void take(const SDL_Event& event, engine::Engine& engine) {
+    using Kind = engine::InputEvent::Kind;
+    switch (event.type) {
+      case SDL_QUIT:
+        closed_ = true;
+        break;
+      case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          fit();
+          engine.tree().mark_changed();
+        } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+          needs_present_ = true;
+        }
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+        drawing_->drawer.invalidate();
+        needs_present_ = true;
+        engine.tree().mark_changed();
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        // Touches arrive as finger events; the mouse events SDL makes from them would count twice.
+        if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID) {
+          engine.queue_input({event.type == SDL_MOUSEBUTTONDOWN ? Kind::pointer_down : Kind::pointer_up,
+                              design_point(static_cast<float>(event.button.x), static_cast<float>(event.button.y))});
+        }
+        break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERUP:
+        take_finger(event.tfinger, event.type == SDL_FINGERDOWN, engine);
+        break;
+      case SDL_KEYUP:
+        if (event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_AC_BACK) {
+          engine.queue_input({Kind::back_up, {}});
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  // One finger at a time acts as the pointer: the first down until it lifts.
+  void take_finger(const SDL_TouchFingerEvent& finger, bool down, engine::Engine& engine) {
+    if (down == finger_down_ || (!down && finger.fingerId != finger_)) {
+      return;
+    }
+    finger_down_ = down;
+    finger_ = finger.fingerId;
+    int out_w = 0;
+    int out_h = 0;
+    SDL_GetRendererOutputSize(renderer_.get(), &out_w, &out_h);
+    engine.queue_input({down ? engine::InputEvent::Kind::pointer_down : engine::InputEvent::Kind::pointer_up,
+                        box_.to_design(finger.x * static_cast<float>(out_w), finger.y * static_cast<float>(out_h))});
+  }
+
+  std::unique_ptr<VideoSubsystem> video_;
+  WindowPtr window_;
+  RendererPtr renderer_;
+  Uint32 format_ = SDL_PIXELFORMAT_RGB888;
+  TexturePtr target_;
+  std::unique_ptr<FdWaker> waker_;
+  std::unique_ptr<FrameDrawing> drawing_;
+  Letterbox box_;
+  std::optional<SDL_Event> pending_;
+  SDL_FingerID finger_ = 0;
+  bool finger_down_ = false;
+  bool needs_present_ = true;
+  bool closed_ = false;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// [SECTION] factory
+// ---------------------------------------------------------------------------------------------------
+
+std::unique_ptr<Display> create_display(const DisplayOptions& options, engine::PictureStore& pictures) {
+  if (options.headless) {
+    return std::make_unique<HeadlessDisplay>(options, pictures);
+  }
+  return std::make_unique<WindowDisplay>(options, pictures);
+}
+
+}  // namespace platform

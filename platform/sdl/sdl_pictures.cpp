@@ -1,0 +1,143 @@
+#include "platform/sdl/sdl_pictures.hpp"
+
+#include <SDL_image.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace platform {
+namespace {
+
+struct SurfaceDeleter {
+  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+const Uint8* row_of(const SDL_Surface* s, int y) {
+  return static_cast<const Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch;
+}
+
+// PNG pictures decode to bytes R, G, B (and A); these are the layouts worth a loop of their own, since
+// SDL's general conversion takes several milliseconds for a full-screen picture.
+bool is_rgb24(const SDL_Surface* s) { return s->format->format == SDL_PIXELFORMAT_RGB24; }
+bool is_rgba32(const SDL_Surface* s) { return s->format->format == SDL_PIXELFORMAT_RGBA32; }
+
+bool all_opaque(const SDL_Surface* s) {
+  if (s->format->Amask == 0) {
+    return true;
+  }
+  if (s->format->BytesPerPixel != 4) {
+    return false;
+  }
+  const Uint32 mask = s->format->Amask;
+  for (int y = 0; y < s->h; ++y) {
+    const auto* row = reinterpret_cast<const Uint32*>(row_of(s, y));
+    for (int x = 0; x < s->w; ++x) {
+      if ((row[x] & mask) != mask) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+// Writes the picture in `format` (RGB888 or ARGB8888) to `pixels`; false when SDL cannot convert it.
+bool convert_into(const SDL_Surface* s, Uint32 format, void* pixels, int pitch) {
+  const bool to_xrgb = format == SDL_PIXELFORMAT_RGB888;
+  if ((is_rgb24(s) && to_xrgb) || (is_rgba32(s) && (to_xrgb || format == SDL_PIXELFORMAT_ARGB8888))) {
+    const int step = is_rgb24(s) ? 3 : 4;
+    for (int y = 0; y < s->h; ++y) {
+      const Uint8* in = row_of(s, y);
+      auto* out = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch);
+      for (int x = 0; x < s->w; ++x, in += step) {
+        const Uint32 alpha = step == 4 && !to_xrgb ? in[3] : 0xFFU;
+        out[x] = (alpha << 24U) | (static_cast<Uint32>(in[0]) << 16U) | (static_cast<Uint32>(in[1]) << 8U) | in[2];
+      }
+    }
+    return true;
+  }
+  return SDL_ConvertPixels(s->w, s->h, s->format->format, s->pixels, s->pitch, format, pixels, pitch) == 0;
+}
+
+bool is_software(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  return SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+}
+
+}  // namespace
+
+SdlPictures::SdlPictures(SDL_Renderer* renderer, engine::PictureStore& store, Uint32 opaque_format)
+    : renderer_(renderer), store_(store), opaque_format_(opaque_format), software_(is_software(renderer)) {}
+
+SdlPictures::~SdlPictures() {
+  for (auto& [path, picture] : pictures_) {
+    if (picture.texture != nullptr) {
+      SDL_DestroyTexture(picture.texture);
+    }
+  }
+}
+
+const SdlPictures::Picture& SdlPictures::get(std::string_view path) {
+  if (const auto it = pictures_.find(std::string(path)); it != pictures_.end()) {
+    return it->second;
+  }
+  return pictures_.emplace(std::string(path), load(path)).first->second;
+}
+
+SdlPictures::Picture SdlPictures::load(std::string_view path) {
+  const engine::PictureStore::Source source = store_.resolve(path);
+  if (source.file.empty()) {
+    return {};
+  }
+  SurfacePtr decoded(IMG_Load(source.file.c_str()));
+  if (!decoded) {
+    store_.report_unreadable(path, IMG_GetError());
+    return {};
+  }
+  if (!is_rgb24(decoded.get()) && !is_rgba32(decoded.get())) {
+    // Palettes, grey levels and the like: brought to 32 bits first, so opacity can be read.
+    decoded.reset(SDL_ConvertSurfaceFormat(decoded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+    if (!decoded) {
+      store_.report_unreadable(path, SDL_GetError());
+      return {};
+    }
+  }
+  Picture picture;
+  picture.width = decoded->w;
+  picture.height = decoded->h;
+  picture.opaque = all_opaque(decoded.get());
+  const Uint32 format = picture.opaque ? opaque_format_ : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
+  // The software renderer's textures are plain pixel memory: converting straight into a locked texture
+  // saves a full-size copy. Other renderers upload from a buffer that is dropped at once.
+  picture.texture =
+      SDL_CreateTexture(renderer_, format, software_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC,
+                        picture.width, picture.height);
+  if (picture.texture == nullptr) {
+    store_.report_unreadable(path, SDL_GetError());
+    return {};
+  }
+  bool converted = false;
+  if (software_) {
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(picture.texture, nullptr, &pixels, &pitch) == 0) {
+      converted = convert_into(decoded.get(), format, pixels, pitch);
+      SDL_UnlockTexture(picture.texture);
+    }
+  } else {
+    const int pitch = picture.width * 4;
+    std::vector<Uint8> buffer(static_cast<std::size_t>(pitch) * static_cast<std::size_t>(picture.height));
+    converted = convert_into(decoded.get(), format, buffer.data(), pitch) &&
+                SDL_UpdateTexture(picture.texture, nullptr, buffer.data(), pitch) == 0;
+  }
+  if (!converted) {
+    store_.report_unreadable(path, SDL_GetError());
+    SDL_DestroyTexture(picture.texture);
+    return {};
+  }
+  SDL_SetTextureScaleMode(picture.texture, SDL_ScaleModeLinear);
+  return picture;
+}
+
+}  // namespace platform

@@ -1,0 +1,45 @@
+// Pictures as renderer textures: each resource path is decoded once (PNG through SDL2_image), converted
+// once to the frame's pixel format (opaque pictures) or to 32-bit with alpha, and kept for the life of
+// the renderer. Internal to the SDL backend.
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "engine/ui/resources.hpp"
+
+namespace platform {
+
+class SdlPictures {
+ public:
+  /// `opaque_format` is the pixel format of the frame the pictures are drawn into.
+  SdlPictures(SDL_Renderer* renderer, engine::PictureStore& store, Uint32 opaque_format);
+  ~SdlPictures();
+  SdlPictures(const SdlPictures&) = delete;
+  SdlPictures& operator=(const SdlPictures&) = delete;
+
+  struct Picture {
+    /// Null for a missing picture without a placeholder file: drawn as a neutral box.
+    SDL_Texture* texture = nullptr;
+    int width = 0;
+    int height = 0;
+    /// Every pixel is fully opaque, so an untinted draw may copy without blending.
+    bool opaque = false;
+  };
+  /// The picture for a resource path, decoding it on first use.
+  const Picture& get(std::string_view path);
+
+ private:
+  Picture load(std::string_view path);
+
+  SDL_Renderer* renderer_;
+  engine::PictureStore& store_;
+  Uint32 opaque_format_;
+  bool software_;
+  std::unordered_map<std::string, Picture> pictures_;
+};
+
+}  // namespace platform

@@ -1,0 +1,205 @@
+#include "platform/sdl/sdl_text.hpp"
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+#include "engine/core/log.hpp"
+#include "platform/sdl/text_layout.hpp"
+
+namespace platform {
+namespace {
+
+constexpr int kLatin = 0;
+constexpr int kCjk = 1;
+constexpr int kFaces = 2;
+// Text textures kept for reuse, in bytes of pixels; a block over the budget is still drawn, then dropped.
+constexpr std::size_t kCacheBudget = std::size_t{8} << 20U;
+// Sizes of open fonts kept at once; a scaling animation opens a size per frame.
+constexpr std::size_t kMaxOpenFonts = 24;
+constexpr int kMaxSize = 1000;
+
+struct SurfaceDeleter {
+  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+
+std::string cache_key(const SdlText::Key& key) {
+  std::string k = std::to_string(key.size) + '/' + (key.bold ? 'b' : 'r') + '/' + std::to_string(key.wrap_width) + '/' +
+                  std::to_string(static_cast<int>(key.align)) + '/';
+  k.append(key.text);
+  return k;
+}
+
+}  // namespace
+
+SdlText::SdlText(SDL_Renderer* renderer, FontChoice fonts) : renderer_(renderer), fonts_(std::move(fonts)) {
+  if (TTF_Init() != 0) {
+    throw std::runtime_error(std::string("SDL_ttf could not start: ") + TTF_GetError());
+  }
+}
+
+SdlText::~SdlText() {
+  for (auto& entry : recent_) {
+    if (entry.block.texture != nullptr) {
+      SDL_DestroyTexture(entry.block.texture);
+    }
+  }
+  for (auto& [key, font] : open_fonts_) {
+    if (font != nullptr) {
+      TTF_CloseFont(font);
+    }
+  }
+  TTF_Quit();
+}
+
+TTF_Font* SdlText::font(int face, int size, bool bold) {
+  const auto key = std::make_tuple(face, size, bold);
+  if (const auto it = open_fonts_.find(key); it != open_fonts_.end()) {
+    return it->second;
+  }
+  const FontFile& file = face == kCjk ? fonts_.cjk : (bold ? fonts_.latin_bold : fonts_.latin);
+  TTF_Font* f = TTF_OpenFontIndex(file.path.c_str(), size, file.index);
+  if (f == nullptr) {
+    engine::log_line("font " + file.path + " could not be opened: " + TTF_GetError());
+  } else if (bold && !file.bold) {
+    TTF_SetFontStyle(f, TTF_STYLE_BOLD);
+  }
+  open_fonts_.emplace(key, f);
+  return f;
+}
+
+SdlText::Block SdlText::render(const Key& key) {
+  std::string k = cache_key(key);
+  if (const auto it = by_key_.find(k); it != by_key_.end()) {
+    recent_.splice(recent_.begin(), recent_, it->second);
+    return it->second->block;
+  }
+  const Block block = layout(key);
+  recent_.push_front({std::move(k), block});
+  by_key_.emplace(recent_.front().key, recent_.begin());
+  bytes_ += static_cast<std::size_t>(block.width) * static_cast<std::size_t>(block.height) * 4U;
+  evict_to_budget();
+  return block;
+}
+
+void SdlText::evict_to_budget() {
+  // The newest entry stays even over budget: its texture is about to be drawn.
+  while (bytes_ > kCacheBudget && recent_.size() > 1) {
+    Entry& last = recent_.back();
+    bytes_ -= static_cast<std::size_t>(last.block.width) * static_cast<std::size_t>(last.block.height) * 4U;
+    if (last.block.texture != nullptr) {
+      SDL_DestroyTexture(last.block.texture);
+    }
+    by_key_.erase(last.key);
+    recent_.pop_back();
+  }
+}
+
+void SdlText::close_fonts_over(std::size_t keep) {
+  if (open_fonts_.size() <= keep) {
+    return;
+  }
+  for (auto& [k, f] : open_fonts_) {
+    if (f != nullptr) {
+      TTF_CloseFont(f);
+    }
+  }
+  open_fonts_.clear();
+}
+
+SdlText::Block SdlText::layout(const Key& key) {
+  const int size = std::clamp(key.size, 1, kMaxSize);
+  // Room for both faces first: closing fonts after one is taken would leave it dangling.
+  close_fonts_over(kMaxOpenFonts - static_cast<std::size_t>(kFaces));
+  TTF_Font* faces[kFaces] = {font(kLatin, size, key.bold), font(kCjk, size, key.bold)};
+  if (faces[kLatin] == nullptr && faces[kCjk] == nullptr) {
+    return {};
+  }
+  const ProvidesGlyph provides = [&](int face, char32_t c) {
+    return faces[face] != nullptr && TTF_GlyphIsProvided32(faces[face], static_cast<Uint32>(c)) != 0;
+  };
+  auto face_for = [&](int face) { return faces[face] != nullptr ? faces[face] : faces[1 - face]; };
+  const MeasureText measure = [&](std::string_view line) {
+    float width = 0.0F;
+    for (const TextRun& run : split_runs(line, kFaces, provides)) {
+      const std::string piece(line.substr(run.begin, run.end - run.begin));
+      int w = 0;
+      int h = 0;
+      if (TTF_SizeUTF8(face_for(run.face), piece.c_str(), &w, &h) == 0) {
+        width += static_cast<float>(w);
+      }
+    }
+    return width;
+  };
+  const std::vector<std::string> lines = wrap_lines(key.text, static_cast<float>(key.wrap_width), measure);
+
+  int ascent = 0;
+  int line_skip = 0;
+  for (TTF_Font* f : faces) {
+    if (f != nullptr) {
+      ascent = std::max(ascent, TTF_FontAscent(f));
+      line_skip = std::max(line_skip, TTF_FontLineSkip(f));
+    }
+  }
+
+  // Each line as pieces rendered per run, placed side by side on one baseline.
+  struct Piece {
+    SurfacePtr surface;
+    std::size_t line;
+    int x;
+    int y;
+  };
+  std::vector<Piece> pieces;
+  std::vector<int> line_widths;
+  int width = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    int x = 0;
+    for (const TextRun& run : split_runs(line, kFaces, provides)) {
+      const std::string piece(line.substr(run.begin, run.end - run.begin));
+      TTF_Font* f = face_for(run.face);
+      SurfacePtr s(TTF_RenderUTF8_Blended(f, piece.c_str(), SDL_Color{255, 255, 255, 255}));
+      if (!s) {
+        continue;
+      }
+      const int y = static_cast<int>(i) * line_skip + (ascent - TTF_FontAscent(f));
+      const int w = s->w;
+      pieces.push_back({std::move(s), i, x, y});
+      x += w;
+    }
+    line_widths.push_back(x);
+    width = std::max(width, x);
+  }
+  if (width <= 0 || pieces.empty()) {
+    return {};
+  }
+  const int height = static_cast<int>(lines.size()) * line_skip;
+  const SurfacePtr canvas(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888));
+  if (!canvas) {
+    engine::log_line(std::string("text surface could not be made: ") + SDL_GetError());
+    return {};
+  }
+  for (Piece& piece : pieces) {
+    // Lines narrower than the block are aligned inside it.
+    const int free = width - line_widths[piece.line];
+    const int offset = key.align == engine::HAlign::center ? free / 2 : (key.align == engine::HAlign::right ? free : 0);
+    // Runs never overlap and the block starts transparent, so the coverage is copied, not blended.
+    SDL_SetSurfaceBlendMode(piece.surface.get(), SDL_BLENDMODE_NONE);
+    SDL_Rect at{piece.x + offset, piece.y, piece.surface->w, piece.surface->h};
+    SDL_BlitSurface(piece.surface.get(), nullptr, canvas.get(), &at);
+  }
+  Block block;
+  block.texture = SDL_CreateTextureFromSurface(renderer_, canvas.get());
+  if (block.texture == nullptr) {
+    engine::log_line(std::string("text texture could not be made: ") + SDL_GetError());
+    return {};
+  }
+  SDL_SetTextureBlendMode(block.texture, SDL_BLENDMODE_BLEND);
+  block.width = width;
+  block.height = height;
+  return block;
+}
+
+}  // namespace platform

@@ -1,0 +1,76 @@
+// Text as renderer textures through SDL2_ttf: a Latin face and a CJK face chosen per run of characters,
+// lines broken to a width, laid out into one white texture per text block (tinted when drawn) and kept
+// in a cache bounded by memory, keyed by everything that changes the block's pixels but its colour.
+// Internal to the SDL backend.
+#pragma once
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cstddef>
+#include <list>
+#include <map>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
+
+#include "engine/ui/widgets.hpp"
+#include "platform/sdl/font_finder.hpp"
+
+namespace platform {
+
+/// The font files of the faces text is drawn with.
+struct FontChoice {
+  FontFile latin;
+  FontFile latin_bold;
+  FontFile cjk;
+};
+
+class SdlText {
+ public:
+  /// Throws std::runtime_error when SDL_ttf cannot start.
+  SdlText(SDL_Renderer* renderer, FontChoice fonts);
+  ~SdlText();
+  SdlText(const SdlText&) = delete;
+  SdlText& operator=(const SdlText&) = delete;
+
+  struct Key {
+    std::string_view text;
+    /// Font size in pixels.
+    int size = 0;
+    bool bold = false;
+    /// Width to wrap at in pixels, 0 for no wrapping.
+    int wrap_width = 0;
+    /// How lines narrower than the block sit in it.
+    engine::HAlign align = engine::HAlign::center;
+  };
+  struct Block {
+    /// White text with coverage in alpha; null when nothing is drawn (blank text, no usable font).
+    SDL_Texture* texture = nullptr;
+    int width = 0;
+    int height = 0;
+  };
+  /// The block for a key, laid out and rendered on first use. The texture stays valid until the next call.
+  Block render(const Key& key);
+
+ private:
+  struct Entry {
+    std::string key;
+    Block block;
+  };
+  TTF_Font* font(int face, int size, bool bold);
+  /// Closes every open font when more than `keep` are open.
+  void close_fonts_over(std::size_t keep);
+  Block layout(const Key& key);
+  void evict_to_budget();
+
+  SDL_Renderer* renderer_;
+  FontChoice fonts_;
+  std::map<std::tuple<int, int, bool>, TTF_Font*> open_fonts_;
+  std::list<Entry> recent_;  // most recently used first
+  std::unordered_map<std::string, std::list<Entry>::iterator> by_key_;
+  std::size_t bytes_ = 0;
+};
+
+}  // namespace platform

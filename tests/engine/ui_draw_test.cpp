@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/scene/node.hpp"
+#include "engine/scene/scene_tree.hpp"
+#include "engine/ui/draw.hpp"
+#include "engine/ui/widgets.hpp"
+
+namespace {
+
+using engine::Image;
+using engine::Label;
+using engine::Node;
+using engine::ScreenRect;
+
+// Records what the drawer asks for; a text covers exactly its node's rectangle.
+class RecordingCanvas final : public engine::Canvas {
+ public:
+  void begin_region(const ScreenRect& region) override {
+    regions.push_back(region);
+    drawn.emplace_back();
+  }
+  void end_region() override {}
+  void draw_picture(const engine::PictureDraw& d) override {
+    drawn.back().push_back(d.picture.empty() ? "solid" : std::string(d.picture));
+    pictures.push_back(d);
+  }
+  void draw_text(const engine::TextDraw& d) override { drawn.back().push_back("text:" + std::string(d.text)); }
+  ScreenRect text_bounds(const engine::TextDraw& d) override { return d.rect; }
+
+  void clear() {
+    regions.clear();
+    drawn.clear();
+    pictures.clear();
+  }
+  std::vector<ScreenRect> regions;
+  std::vector<std::vector<std::string>> drawn;  // per region, in order
+  std::vector<engine::PictureDraw> pictures;
+};
+
+// A page: a full-screen background, a button picture with a label on it, a badge above them.
+class DrawScene {
+ public:
+  DrawScene() {
+    Node& root = tree.add_root("Canvas");
+    background = add_image(root, "Background", "Texture/UI/bg_home", {0, 0}, {1080, 1920});
+    button = add_image(root, "Button", "Texture/UI/button", {0, 0}, {200, 100});
+    Node& caption = button->add_child("Caption");
+    caption.set_size({200, 100});
+    label = &caption.add_component<Label>();
+    label->set_text("Connect");
+    badge = add_image(root, "Badge", "Texture/UI/success", {400, 800}, {100, 100});
+  }
+  static Node* add_image(Node& parent, const std::string& name, const std::string& picture, engine::Vec2 at,
+                         engine::Vec2 size) {
+    Node& n = parent.add_child(name);
+    n.set_position({at.x, at.y, 0});
+    n.set_size(size);
+    n.add_component<Image>().set_picture(picture);
+    return &n;
+  }
+  engine::SceneTree tree;
+  Node* background = nullptr;
+  Node* button = nullptr;
+  Label* label = nullptr;
+  Node* badge = nullptr;
+};
+
+// Screen rectangles of the scene's nodes (design area 1080 x 1920, centre (540, 960)).
+constexpr ScreenRect kButton{440, 910, 200, 100};
+constexpr ScreenRect kBadge{890, 110, 100, 100};
+
+bool covers(const std::vector<ScreenRect>& regions, const ScreenRect& r) {
+  for (const ScreenRect& region : regions) {
+    if (region.x <= r.x && region.y <= r.y && region.right() >= r.right() && region.bottom() >= r.bottom()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+float total_area(const std::vector<ScreenRect>& regions) {
+  float a = 0;
+  for (const ScreenRect& r : regions) {
+    a += r.area();
+  }
+  return a;
+}
+
+class DrawTest : public ::testing::Test {
+ protected:
+  void first_draw() {
+    drawer.draw(scene.tree);
+    canvas.clear();
+  }
+  DrawScene scene;
+  RecordingCanvas canvas;
+  engine::SceneDrawer drawer{canvas};
+};
+
+TEST_F(DrawTest, TheFirstDrawPaintsEverythingInDrawOrder) {
+  const engine::DrawReport report = drawer.draw(scene.tree);
+  EXPECT_EQ(report.regions, 1);
+  ASSERT_EQ(canvas.regions.size(), 1U);
+  EXPECT_EQ(canvas.regions[0], engine::kDesignArea);
+  EXPECT_EQ(canvas.drawn[0], (std::vector<std::string>{"Texture/UI/bg_home", "Texture/UI/button", "text:Connect",
+                                                       "Texture/UI/success"}));
+}
+
+TEST_F(DrawTest, NothingChangedDrawsNothing) {
+  first_draw();
+  const engine::DrawReport report = drawer.draw(scene.tree);
+  EXPECT_EQ(report.regions, 0);
+  EXPECT_TRUE(canvas.regions.empty());
+}
+
+TEST_F(DrawTest, AChangeRepaintsOnlyWhereItWasAndWhereItIs) {
+  struct Case {
+    const char* name;
+    std::function<void(DrawScene&)> change;
+    std::vector<ScreenRect> must_cover;
+    float max_area;
+  };
+  const float button_area = (kButton.w + 2) * (kButton.h + 2);
+  const std::vector<Case> cases = {
+      {"a move far away repaints the old and the new place apart",
+       [](DrawScene& s) {
+         s.button->set_position({0, -600, 0});
+       },
+       {kButton, {440, 1510, 200, 100}},
+       2 * button_area},
+      {"a scale repaints the larger of the two rectangles",
+       [](DrawScene& s) {
+         s.button->set_scale({1.5F, 1.5F, 1});
+       },
+       {{390, 885, 300, 150}},
+       302 * 152},
+      {"a tint change repaints the picture",
+       [](DrawScene& s) {
+         s.badge->get_component<Image>()->set_color({1, 0, 0, 1});
+       },
+       {kBadge},
+       102 * 102},
+      {"a fill change repaints the picture",
+       [](DrawScene& s) {
+         auto* image = s.badge->get_component<Image>();
+         image->set_fill_method(engine::FillMethod::radial);
+         image->set_fill_amount(0.3F);
+       },
+       {kBadge},
+       102 * 102},
+      {"hiding repaints where it was", [](DrawScene& s) { s.badge->set_active(false); }, {kBadge}, 102 * 102},
+      {"a new text repaints the label", [](DrawScene& s) { s.label->set_text("Disconnect"); }, {kButton}, button_area},
+      {"a label fading out repaints it", [](DrawScene& s) { s.label->set_alpha(0.0F); }, {kButton}, button_area},
+      {"a new picture repaints it",
+       [](DrawScene& s) { s.badge->get_component<Image>()->set_picture("Texture/UI/wait_"); },
+       {kBadge},
+       102 * 102},
+      {"moving a node in the draw order repaints it",
+       [](DrawScene& s) { s.badge->set_sibling_index(0); },
+       {kBadge},
+       102 * 102},
+      {"a destroyed node repaints where it was",
+       [](DrawScene& s) {
+         s.badge->destroy();
+         s.tree.apply_pending();
+       },
+       {kBadge},
+       102 * 102},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawScene scene;
+    RecordingCanvas canvas;
+    engine::SceneDrawer drawer(canvas);
+    drawer.draw(scene.tree);
+    canvas.clear();
+    c.change(scene);
+    const engine::DrawReport report = drawer.draw(scene.tree);
+    EXPECT_GE(report.regions, 1);
+    for (const ScreenRect& r : c.must_cover) {
+      EXPECT_TRUE(covers(canvas.regions, r)) << r.x << "," << r.y << " " << r.w << "x" << r.h;
+    }
+    if (c.max_area > 0.0F) {
+      EXPECT_LE(total_area(canvas.regions), c.max_area);
+    }
+    EXPECT_FLOAT_EQ(report.area, total_area(canvas.regions));
+  }
+}
+
+TEST_F(DrawTest, ARegionRedrawsEverythingUnderItInOrderAndNothingElse) {
+  first_draw();
+  scene.badge->get_component<Image>()->set_color({0, 1, 0, 1});
+  drawer.draw(scene.tree);
+  ASSERT_EQ(canvas.drawn.size(), 1U);
+  EXPECT_EQ(canvas.drawn[0], (std::vector<std::string>{"Texture/UI/bg_home", "Texture/UI/success"}))
+      << "the background under the badge is redrawn first, the button far away not at all";
+}
+
+TEST_F(DrawTest, WhatIsNotShownIsNotDrawn) {
+  struct Case {
+    const char* name;
+    std::function<void(DrawScene&)> change;
+    std::vector<std::string> drawn;
+  };
+  const std::vector<Case> cases = {
+      {"an inactive parent hides its children",
+       [](DrawScene& s) { s.button->set_active(false); },
+       {"Texture/UI/bg_home", "Texture/UI/success"}},
+      {"a transparent picture",
+       [](DrawScene& s) { s.badge->get_component<Image>()->set_alpha(0.0F); },
+       {"Texture/UI/bg_home", "Texture/UI/button", "text:Connect"}},
+      {"an empty fill",
+       [](DrawScene& s) {
+         auto* image = s.badge->get_component<Image>();
+         image->set_fill_method(engine::FillMethod::horizontal);
+         image->set_fill_amount(0.0F);
+       },
+       {"Texture/UI/bg_home", "Texture/UI/button", "text:Connect"}},
+      {"an empty text",
+       [](DrawScene& s) { s.label->set_text(""); },
+       {"Texture/UI/bg_home", "Texture/UI/button", "Texture/UI/success"}},
+      {"an image with no picture that is not solid",
+       [](DrawScene& s) { s.badge->get_component<Image>()->set_picture(""); },
+       {"Texture/UI/bg_home", "Texture/UI/button", "text:Connect"}},
+      {"a solid image with no picture draws its colour",
+       [](DrawScene& s) {
+         auto* image = s.badge->get_component<Image>();
+         image->set_picture("");
+         image->set_solid(true);
+       },
+       {"Texture/UI/bg_home", "Texture/UI/button", "text:Connect", "solid"}},
+      {"a node of no size",
+       [](DrawScene& s) {
+         s.badge->set_size({0, 0});
+       },
+       {"Texture/UI/bg_home", "Texture/UI/button", "text:Connect"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawScene scene;
+    RecordingCanvas canvas;
+    engine::SceneDrawer drawer(canvas);
+    c.change(scene);
+    drawer.draw(scene.tree);
+    ASSERT_EQ(canvas.drawn.size(), 1U);
+    EXPECT_EQ(canvas.drawn[0], c.drawn);
+  }
+}
+
+TEST_F(DrawTest, ScaledNodesDrawScaledRectanglesAndText) {
+  scene.button->set_scale({2, 0.5F, 1});
+  drawer.draw(scene.tree);
+  ASSERT_GE(canvas.pictures.size(), 2U);
+  EXPECT_EQ(canvas.pictures[1].rect, (ScreenRect{340, 935, 400, 50}));
+}
+
+TEST_F(DrawTest, InvalidateRepaintsTheWholeArea) {
+  first_draw();
+  drawer.invalidate();
+  drawer.draw(scene.tree);
+  ASSERT_EQ(canvas.regions.size(), 1U);
+  EXPECT_EQ(canvas.regions[0], engine::kDesignArea);
+}
+
+TEST_F(DrawTest, ManySmallChangesBecomeOneRegion) {
+  Node& root = *scene.tree.find_root("Canvas");
+  std::vector<Node*> dots;
+  for (int i = 0; i < 12; ++i) {
+    dots.push_back(DrawScene::add_image(root, "Dot" + std::to_string(i), "Texture/UI/pulse",
+                                        {-500.0F + 90.0F * static_cast<float>(i), -900}, {20, 20}));
+  }
+  first_draw();
+  for (Node* d : dots) {
+    d->set_position({d->position().x, -880, 0});
+  }
+  const engine::DrawReport report = drawer.draw(scene.tree);
+  EXPECT_EQ(report.regions, 1);
+  for (Node* d : dots) {
+    const float x = 540.0F + d->position().x - 10.0F;
+    EXPECT_TRUE(covers(canvas.regions, {x, 1830, 20, 40})) << "old and new place";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/clock.hpp"
+#include "engine/core/log.hpp"
+#include "engine/runtime/engine.hpp"
+#include "engine/scene/node.hpp"
+#include "engine/ui/hit_test.hpp"
+#include "engine/ui/resources.hpp"
+#include "engine/ui/widgets.hpp"
+#include "platform/sdl/sdl_display.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A real window on SDL's offscreen video driver with the software renderer, so no display is needed.
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::Log::instance().set_echo(false);
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_RENDER_DRIVER", "software", 1);
+    platform::DisplayOptions options;
+    options.headless = false;
+    try {
+      display = platform::create_display(options, pictures);
+    } catch (const platform::DisplayError& e) {
+      GTEST_SKIP() << "no window on this machine: " << e.what();
+    }
+    engine.set_pointer_handler([this](const engine::InputEvent& e) { input.handle(e); });
+    engine.set_frame_observer([this](bool changed) { display->frame_done(engine.tree(), changed); });
+    engine::Node& root = engine.tree().add_root("Canvas");
+    engine::Node& button = root.add_child("Connect");
+    button.set_position({0, 300, 0});
+    button.set_size({400, 200});
+    auto& image = button.add_component<engine::Image>();
+    image.set_solid(true);
+    image.set_color({1, 0, 0, 1});
+    button.add_component<engine::Button>().set_action("MainView.ClickConnect", std::nullopt, [this] { ++clicks; });
+  }
+  void TearDown() override {
+    display.reset();
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("SDL_RENDER_DRIVER");
+    engine::Log::instance().take();
+  }
+
+  // Window coordinates of a design point; the first window is 9:16, so the frame fills it.
+  SDL_Point window_point(float x, float y) const {
+    const float k = static_cast<float>(display->frame_width()) / 1080.0F;
+    return {static_cast<int>(static_cast<float>(display->frame_width()) / 2.0F + x * k),
+            static_cast<int>(static_cast<float>(display->frame_height()) / 2.0F - y * k)};
+  }
+  void push_mouse(Uint32 type, SDL_Point at) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.which = 0;
+    e.button.x = at.x;
+    e.button.y = at.y;
+    SDL_PushEvent(&e);
+  }
+  void frame() {
+    ASSERT_TRUE(display->pump_events(engine));
+    engine.run_frame();
+  }
+
+  engine::ManualClock clock{60};
+  engine::Engine engine{clock};
+  engine::UiInput input{engine.tree()};
+  engine::PictureStore pictures{fs::temp_directory_path()};
+  std::unique_ptr<platform::Display> display;
+  int clicks = 0;
+};
+
+TEST_F(WindowTest, TheDesignAreaKeepsItsAspectInTheWindow) {
+  EXPECT_GT(display->frame_width(), 0);
+  EXPECT_NEAR(display->frame_width() * 16, display->frame_height() * 9, 16);
+}
+
+TEST_F(WindowTest, AMouseClickInTheWindowReachesTheButtonUnderIt) {
+  frame();
+  push_mouse(SDL_MOUSEBUTTONDOWN, window_point(150, 350));
+  push_mouse(SDL_MOUSEBUTTONUP, window_point(150, 350));
+  frame();
+  EXPECT_EQ(clicks, 1);
+  push_mouse(SDL_MOUSEBUTTONDOWN, window_point(0, -300));
+  push_mouse(SDL_MOUSEBUTTONUP, window_point(0, -300));
+  frame();
+  EXPECT_EQ(clicks, 1) << "nothing below the button";
+}
+
+TEST_F(WindowTest, ATouchIsAPressAndReleaseAtTheFingersPlace) {
+  frame();
+  for (const Uint32 type : {SDL_FINGERDOWN, SDL_FINGERUP}) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.fingerId = 7;
+    e.tfinger.x = 0.5F;                         // the centre column
+    e.tfinger.y = (960.0F - 300.0F) / 1920.0F;  // at y = 300
+    SDL_PushEvent(&e);
+  }
+  frame();
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(WindowTest, EscapeIsTheBackKeyAndClosingEndsTheLoop) {
+  SDL_Event key{};
+  key.type = SDL_KEYUP;
+  key.key.keysym.sym = SDLK_ESCAPE;
+  SDL_PushEvent(&key);
+  frame();
+  EXPECT_TRUE(engine.back_released());
+  frame();
+  EXPECT_FALSE(engine.back_released()) << "a Back release counts in one frame only";
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  EXPECT_FALSE(display->pump_events(engine));
+}
+
+TEST_F(WindowTest, AScreenshotOfTheWindowShowsTheFrameAtItsSize) {
+  frame();
+  const fs::path file = fs::temp_directory_path() / ("vpnui-window-" + std::to_string(getpid()) + ".png");
+  display->screenshot(engine.tree(), file);
+  SDL_Surface* loaded = IMG_Load(file.c_str());
+  ASSERT_NE(loaded, nullptr);
+  SDL_Surface* shot = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+  SDL_FreeSurface(loaded);
+  ASSERT_NE(shot, nullptr);
+  EXPECT_EQ(shot->w, display->frame_width());
+  EXPECT_EQ(shot->h, display->frame_height());
+  auto pixel = [&](SDL_Point p) {
+    return reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(shot->pixels) + p.y * shot->pitch)[p.x] &
+           0xFFFFFFU;
+  };
+  EXPECT_EQ(pixel(window_point(0, 300)), 0xFF0000U) << "the button";
+  EXPECT_EQ(pixel(window_point(0, -300)), 0x000000U) << "the background";
+  SDL_FreeSurface(shot);
+  fs::remove(file);
+}
+
+TEST_F(WindowTest, WaitingWakesForAReadableDescriptorAndForWindowEvents) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  ASSERT_EQ(write(fds[1], "x", 1), 1);
+  const int readable[] = {fds[0]};
+  // Bounded: each wait would end after 30 s if its wake-up were lost, and the check below would fail.
+  const Uint64 start = SDL_GetTicks64();
+  display->wait(30.0, readable);
+  SDL_Event e{};
+  e.type = SDL_USEREVENT;
+  SDL_PushEvent(&e);
+  display->wait(30.0, {});
+  EXPECT_LT(SDL_GetTicks64() - start, 10000U);
+  frame();
+  close(fds[0]);
+  close(fds[1]);
+}
+
+}  // namespace
