@@ -96,7 +96,7 @@ std::unique_ptr<engine::HostChannel> make_host(const platform::Options& options,
   if (!settings.jni_field.empty()) {
     jni.activity_field = settings.jni_field;
   }
-  platform::HostChannelResult made = platform::make_host_channel(options.host_spec(), clock, jni);
+  platform::HostChannelResult made = platform::make_host_channel(options.host_choice(), clock, jni);
   if (!made.channel) {
     throw SetupError(made.error);
   }

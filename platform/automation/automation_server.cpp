@@ -12,8 +12,8 @@ namespace platform {
 namespace {
 
 using engine::JsonWriter;
-using Finish = CommandSpec::Finish;
-using Kind = ArgumentSpec::Kind;
+using Finish = CommandEntry::Finish;
+using Kind = ArgumentEntry::Kind;
 
 // [SECTION] Argument readers: the table has checked kinds and required arguments before a handler runs.
 
@@ -71,24 +71,24 @@ bool fits(Kind kind, const RequestValue& value) {
   return false;
 }
 
-void check_arguments(const CommandSpec& spec, const Request& r) {
+void check_arguments(const CommandEntry& entry, const Request& r) {
   for (const auto& [name, value] : r.args) {
-    const ArgumentSpec* arg = nullptr;
-    for (const ArgumentSpec& a : spec.arguments) {
+    const ArgumentEntry* arg = nullptr;
+    for (const ArgumentEntry& a : entry.arguments) {
       if (a.name == name) {
         arg = &a;
       }
     }
     if (arg == nullptr) {
-      throw CommandError(std::string(spec.name) + " takes no argument " + name);
+      throw CommandError(std::string(entry.name) + " takes no argument " + name);
     }
     if (!fits(arg->kind, value)) {
       throw CommandError(name + ": expected " + std::string(kind_name(arg->kind)));
     }
   }
-  for (const ArgumentSpec& a : spec.arguments) {
+  for (const ArgumentEntry& a : entry.arguments) {
     if (a.required && r.args.find(a.name) == r.args.end()) {
-      throw CommandError(std::string(spec.name) + " needs " + std::string(a.name));
+      throw CommandError(std::string(entry.name) + " needs " + std::string(a.name));
     }
   }
 }
@@ -246,10 +246,10 @@ Finish quit(AutomationServer& server, const Request&, JsonWriter&) {
 
 Finish help(AutomationServer&, const Request&, JsonWriter& out) {
   out.key("commands").begin_array();
-  for (const CommandSpec& spec : AutomationServer::commands()) {
-    out.begin_object().key("name").value(spec.name).key("description").value(spec.description);
+  for (const CommandEntry& entry : AutomationServer::commands()) {
+    out.begin_object().key("name").value(entry.name).key("description").value(entry.description);
     out.key("arguments").begin_array();
-    for (const ArgumentSpec& a : spec.arguments) {
+    for (const ArgumentEntry& a : entry.arguments) {
       out.begin_object().key("name").value(a.name).key("kind").value(kind_name(a.kind));
       out.key("required").value(a.required).key("description").value(a.description).end_object();
     }
@@ -263,8 +263,8 @@ Finish help(AutomationServer&, const Request&, JsonWriter& out) {
 
 // [SECTION] The command table.
 
-const std::vector<CommandSpec>& AutomationServer::commands() {
-  static const std::vector<CommandSpec> table = {
+const std::vector<CommandEntry>& AutomationServer::commands() {
+  static const std::vector<CommandEntry> table = {
       {"advance",
        "run frames on the manual clock; answers the clock time",
        {{"seconds", Kind::number, false, "run ceil(seconds / frame) frames"},
@@ -358,21 +358,21 @@ void AutomationServer::handle(const std::string& line) {
     return;
   }
   const Request& request = *parsed.request;
-  const CommandSpec* spec = nullptr;
-  for (const CommandSpec& c : commands()) {
+  const CommandEntry* entry = nullptr;
+  for (const CommandEntry& c : commands()) {
     if (c.name == request.cmd) {
-      spec = &c;
+      entry = &c;
     }
   }
-  if (spec == nullptr) {
+  if (entry == nullptr) {
     send_error(request.id, "unknown command \"" + request.cmd + "\" (see help)");
     return;
   }
   JsonWriter out;
   out.begin_object().key("id").value(request.id).key("ok").value(true);
   try {
-    check_arguments(*spec, request);
-    if (Finish finish = spec->handler(*this, request, out)) {
+    check_arguments(*entry, request);
+    if (Finish finish = entry->handler(*this, request, out)) {
       waiting_ = {request.id, std::move(finish)};
       return;
     }

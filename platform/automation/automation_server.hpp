@@ -46,7 +46,7 @@ struct AutomationServices {
 };
 
 /// One argument of a command.
-struct ArgumentSpec {
+struct ArgumentEntry {
   enum class Kind { text, number, integer, boolean };
   std::string_view name;
   Kind kind;
@@ -57,7 +57,7 @@ struct ArgumentSpec {
 class AutomationServer;
 
 /// One row of the command table.
-struct CommandSpec {
+struct CommandEntry {
   /// Writes the rest of an answer once the next frame has run; may throw CommandError.
   using Finish = std::function<void(engine::JsonWriter&)>;
   /// Carries out the request: writes the answer's members after "ok":true, or returns a Finish to answer
@@ -66,7 +66,7 @@ struct CommandSpec {
 
   std::string_view name;
   std::string_view description;
-  std::vector<ArgumentSpec> arguments;
+  std::vector<ArgumentEntry> arguments;
   Handler handler;
 };
 
@@ -85,7 +85,7 @@ class AutomationServer {
   bool quit_requested() const { return quit_ || (transport_.finished() && lines_.empty() && !waiting_); }
 
   /// The command table.
-  static const std::vector<CommandSpec>& commands();
+  static const std::vector<CommandEntry>& commands();
 
   const AutomationServices& services() const { return services_; }
   engine::Engine& engine() const { return *services_.engine; }
@@ -94,7 +94,7 @@ class AutomationServer {
  private:
   struct Waiting {
     std::int64_t id = 0;
-    CommandSpec::Finish finish;
+    CommandEntry::Finish finish;
     explicit operator bool() const { return static_cast<bool>(finish); }
   };
 

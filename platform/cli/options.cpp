@@ -53,11 +53,11 @@ std::string read_clock(Options& o, std::string_view value) {
 }
 
 std::string read_host(Options& o, std::string_view value) {
-  HostSpecResult parsed = parse_host_spec(value);
+  HostChoiceResult parsed = parse_host_choice(value);
   if (!parsed.error.empty()) {
     return parsed.error;
   }
-  o.host = std::move(parsed.spec);
+  o.host = std::move(parsed.choice);
   return {};
 }
 
@@ -116,11 +116,11 @@ OptionsResult refuse(std::string error) { return {Options{}, std::move(error)}; 
 
 }  // namespace
 
-HostSpec Options::host_spec() const {
+HostChoice Options::host_choice() const {
   if (host) {
     return *host;
   }
-  return HostSpec{config ? HostKind::none : HostKind::demo, {}};
+  return HostChoice{config ? HostKind::none : HostKind::demo, {}};
 }
 
 OptionsResult parse_options(std::span<const std::string_view> args) {

@@ -20,8 +20,8 @@ enum class AutomationKind { none, stdio, unix_socket };
 struct Options {
   std::optional<std::filesystem::path> config;
   bool demo = false;
-  /// The host named by --host; absent when not given (see `host_spec`).
-  std::optional<HostSpec> host;
+  /// The host named by --host; absent when not given (see `host_choice`).
+  std::optional<HostChoice> host;
   bool headless = false;
   ClockKind clock = ClockKind::real;
   /// Frames per second: the manual clock's step, the real clock's highest frame rate.
@@ -39,7 +39,7 @@ struct Options {
 
   /// The host to run with: the one given, else the demo host for the demo run (no --config) and no host
   /// (the desktop build) with a deployment's settings.
-  HostSpec host_spec() const;
+  HostChoice host_choice() const;
 };
 
 /// What reading the command line gave: the options, or one line naming the argument and its fault.

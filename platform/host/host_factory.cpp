@@ -27,27 +27,27 @@ constexpr std::array kHostNames = {
 
 }  // namespace
 
-HostSpecResult parse_host_spec(std::string_view value) {
+HostChoiceResult parse_host_choice(std::string_view value) {
   const std::size_t colon = value.find(':');
   const std::string_view name = value.substr(0, colon);
   for (const HostName& entry : kHostNames) {
     if (entry.name != name || entry.takes_argument != (colon != std::string_view::npos)) {
       continue;
     }
-    HostSpec spec{entry.kind, std::string(entry.takes_argument ? value.substr(colon + 1) : std::string_view())};
-    if (entry.takes_argument && spec.argument.empty()) {
+    HostChoice choice{entry.kind, std::string(entry.takes_argument ? value.substr(colon + 1) : std::string_view())};
+    if (entry.takes_argument && choice.argument.empty()) {
       return {{},
               "--host " + std::string(name) + ": needs " +
                   (entry.kind == HostKind::exec ? "a command" : "a class path") + " after the colon"};
     }
-    return {std::move(spec), {}};
+    return {std::move(choice), {}};
   }
   return {{}, "--host: unknown host '" + std::string(value) + "' (record, demo, none, exec:CMD or jni:CLASSPATH)"};
 }
 
-HostChannelResult make_host_channel(const HostSpec& spec, const engine::Clock& clock, const JniSettings& jni) {
+HostChannelResult make_host_channel(const HostChoice& choice, const engine::Clock& clock, const JniSettings& jni) {
   try {
-    switch (spec.kind) {
+    switch (choice.kind) {
       case HostKind::record:
         return {std::make_unique<RecordHost>(clock), {}};
       case HostKind::demo:
@@ -55,9 +55,9 @@ HostChannelResult make_host_channel(const HostSpec& spec, const engine::Clock& c
       case HostKind::none:
         return {std::make_unique<NoHost>(), {}};
       case HostKind::exec:
-        return {std::make_unique<ExecHost>(spec.argument), {}};
+        return {std::make_unique<ExecHost>(choice.argument), {}};
       case HostKind::jni:
-        return {std::make_unique<JniHost>(created_java_vm(spec.argument), jni), {}};
+        return {std::make_unique<JniHost>(created_java_vm(choice.argument), jni), {}};
     }
   } catch (const std::runtime_error& error) {
     return {nullptr, std::string("--host: ") + error.what()};
@@ -66,11 +66,11 @@ HostChannelResult make_host_channel(const HostSpec& spec, const engine::Clock& c
 }
 
 HostChannelResult make_host_channel(std::string_view value, const engine::Clock& clock, const JniSettings& jni) {
-  HostSpecResult parsed = parse_host_spec(value);
+  HostChoiceResult parsed = parse_host_choice(value);
   if (!parsed.error.empty()) {
     return {nullptr, std::move(parsed.error)};
   }
-  return make_host_channel(parsed.spec, clock, jni);
+  return make_host_channel(parsed.choice, clock, jni);
 }
 
 }  // namespace platform

@@ -15,20 +15,20 @@ namespace platform {
 enum class HostKind { record, demo, none, exec, jni };
 
 /// A `--host` value taken apart.
-struct HostSpec {
+struct HostChoice {
   HostKind kind = HostKind::demo;
   /// The command of exec:CMD or the class path of jni:CLASSPATH; empty for the others.
   std::string argument;
 };
 
-/// What reading a `--host` value gave: the spec, or a one-line error.
-struct HostSpecResult {
-  HostSpec spec;
+/// What reading a `--host` value gave: the choice, or a one-line error.
+struct HostChoiceResult {
+  HostChoice choice;
   std::string error;
 };
 
 /// Reads a `--host` value; "exec:" and "jni:" need something after the colon.
-HostSpecResult parse_host_spec(std::string_view value);
+HostChoiceResult parse_host_choice(std::string_view value);
 
 /// What making a channel gave: the channel, or a one-line error.
 struct HostChannelResult {
@@ -36,12 +36,12 @@ struct HostChannelResult {
   std::string error;
 };
 
-/// Makes the channel `spec` names. `clock` (for record and demo) must outlive the channel; `jni` names the
+/// Makes the channel `choice` names. `clock` (for record and demo) must outlive the channel; `jni` names the
 /// Java side of jni:CLASSPATH. Starting the host can fail (an exec host that cannot be started, a Java VM
 /// that does not start or lacks the message class): that is the error.
-HostChannelResult make_host_channel(const HostSpec& spec, const engine::Clock& clock, const JniSettings& jni = {});
+HostChannelResult make_host_channel(const HostChoice& choice, const engine::Clock& clock, const JniSettings& jni = {});
 
-/// `parse_host_spec` and then `make_host_channel`.
+/// `parse_host_choice` and then `make_host_channel`.
 HostChannelResult make_host_channel(std::string_view value, const engine::Clock& clock, const JniSettings& jni = {});
 
 }  // namespace platform

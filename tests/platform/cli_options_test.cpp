@@ -102,10 +102,10 @@ TEST(CommandLine, RefusesBadArgumentsWithOneLineNamingThem) {
 }
 
 TEST(CommandLine, TheHostDefaultsToTheDemoForTheDemoRunAndToNoneWithADeployment) {
-  EXPECT_EQ(parse({}).options.host_spec().kind, platform::HostKind::demo);
-  EXPECT_EQ(parse({"--demo"}).options.host_spec().kind, platform::HostKind::demo);
-  EXPECT_EQ(parse({"--config", "site.json"}).options.host_spec().kind, platform::HostKind::none);
-  EXPECT_EQ(parse({"--config", "site.json", "--host", "record"}).options.host_spec().kind, platform::HostKind::record);
+  EXPECT_EQ(parse({}).options.host_choice().kind, platform::HostKind::demo);
+  EXPECT_EQ(parse({"--demo"}).options.host_choice().kind, platform::HostKind::demo);
+  EXPECT_EQ(parse({"--config", "site.json"}).options.host_choice().kind, platform::HostKind::none);
+  EXPECT_EQ(parse({"--config", "site.json", "--host", "record"}).options.host_choice().kind, platform::HostKind::record);
 }
 
 TEST(CommandLine, UsageNamesEveryOption) {

@@ -305,7 +305,7 @@ TEST_F(DemoHostTest, AMethodTheActivityDoesNotDeclareFailsAsOnThePhone) {
   EXPECT_TRUE(messages_.empty());
 }
 
-TEST(HostSpec, ReadsEveryHostValue) {
+TEST(HostChoice, ReadsEveryHostValue) {
   struct Row {
     std::string value;
     platform::HostKind kind;
@@ -321,14 +321,14 @@ TEST(HostSpec, ReadsEveryHostValue) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.value);
-    const platform::HostSpecResult result = platform::parse_host_spec(row.value);
+    const platform::HostChoiceResult result = platform::parse_host_choice(row.value);
     EXPECT_EQ(result.error, "");
-    EXPECT_EQ(result.spec.kind, row.kind);
-    EXPECT_EQ(result.spec.argument, row.argument);
+    EXPECT_EQ(result.choice.kind, row.kind);
+    EXPECT_EQ(result.choice.argument, row.argument);
   }
 }
 
-TEST(HostSpec, RefusesBadValuesWithOneLine) {
+TEST(HostChoice, RefusesBadValuesWithOneLine) {
   const std::pair<std::string, std::string> rows[] = {
       {"exec:", "--host exec: needs a command after the colon"},
       {"jni:", "--host jni: needs a class path after the colon"},
@@ -340,14 +340,14 @@ TEST(HostSpec, RefusesBadValuesWithOneLine) {
   engine::ManualClock clock;
   for (const auto& [value, error] : rows) {
     SCOPED_TRACE(value);
-    EXPECT_EQ(platform::parse_host_spec(value).error, error);
+    EXPECT_EQ(platform::parse_host_choice(value).error, error);
     const platform::HostChannelResult made = platform::make_host_channel(value, clock);
     EXPECT_EQ(made.channel, nullptr);
     EXPECT_EQ(made.error, error);
   }
 }
 
-TEST(HostSpec, MakesTheChannelItNames) {
+TEST(HostChoice, MakesTheChannelItNames) {
   engine::ManualClock clock;
   EXPECT_NE(dynamic_cast<platform::RecordHost*>(platform::make_host_channel("record", clock).channel.get()), nullptr);
   EXPECT_NE(dynamic_cast<platform::DemoHost*>(platform::make_host_channel("demo", clock).channel.get()), nullptr);
