@@ -10,37 +10,11 @@
 
 #include "bench/sample_catalogue.hpp"
 #include "engine/json/json_reader.hpp"
+#include "src/net/vpn_records.hpp"
 
 namespace {
 
 namespace od = simdjson::ondemand;
-
-struct VpnData {
-  std::optional<std::string> c;
-  std::optional<std::string> i;
-  std::int32_t p = 0;
-  static constexpr auto json_fields() {
-    return std::tuple{engine::json_field("c", &VpnData::c), engine::json_field("i", &VpnData::i),
-                      engine::json_field("p", &VpnData::p)};
-  }
-};
-
-struct VpnNode {
-  std::optional<std::vector<VpnData>> nodes;
-  std::optional<VpnData> recommend;
-  static constexpr auto json_fields() {
-    return std::tuple{engine::json_field("nodes", &VpnNode::nodes),
-                      engine::json_field("recommend", &VpnNode::recommend)};
-  }
-};
-
-struct JsonData {
-  std::optional<std::string> ret, data, actionId;
-  static constexpr auto json_fields() {
-    return std::tuple{engine::json_field("ret", &JsonData::ret), engine::json_field("data", &JsonData::data),
-                      engine::json_field("actionId", &JsonData::actionId)};
-  }
-};
 
 void BM_JsonCatalogueRecords(benchmark::State& state) {
   const std::string answer = bench::sample_catalogue_answer();

@@ -11,17 +11,13 @@
 
 #include "engine/json/json_reader.hpp"
 #include "engine/json/json_writer.hpp"
+#include "tests/support/json_sample_entry.hpp"
 
 namespace {
 
-struct Entry {
-  std::optional<std::string> c;
-  std::int32_t p = 0;
-  bool operator==(const Entry&) const = default;
-  static constexpr auto json_fields() {
-    return std::tuple{engine::json_field("c", &Entry::c), engine::json_field("p", &Entry::p)};
-  }
-};
+using test_support::write_entries;
+using test_support::write_entry;
+using Entry = test_support::SampleEntry;
 
 struct Record {
   std::string s;
@@ -42,12 +38,6 @@ struct Record {
   }
 };
 
-void write_entry(engine::JsonWriter& out, const Entry& entry) {
-  out.begin_object().key("c");
-  entry.c ? out.value(*entry.c) : out.null();
-  out.key("p").value(entry.p).end_object();
-}
-
 std::string write(const Record& r) {
   engine::JsonWriter out;
   out.begin_object().key("s").value(r.s).key("o");
@@ -56,15 +46,7 @@ std::string write(const Record& r) {
   out.key("n").value(r.n).key("d").value(r.d).key("b").value(r.b).key("e");
   r.e ? write_entry(out, *r.e) : void(out.null());
   out.key("v");
-  if (r.v) {
-    out.begin_array();
-    for (const Entry& entry : *r.v) {
-      write_entry(out, entry);
-    }
-    out.end_array();
-  } else {
-    out.null();
-  }
+  write_entries(out, r.v);
   return out.end_object().take();
 }
 

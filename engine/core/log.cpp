@@ -15,7 +15,9 @@ void Log::write(std::string_view line) {
   std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
   std::lock_guard lock(mutex_);
   if (echo_) {
-    std::fprintf(stderr, "%s\n", text.c_str());
+    // Written by length, so that a NUL byte inside the line does not cut the rest off on stderr.
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fputc('\n', stderr);
   }
   if (ring_.size() == kCapacity) {
     ring_.pop_front();

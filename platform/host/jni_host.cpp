@@ -288,11 +288,13 @@ void JniHost::call(std::string_view method, std::span<const engine::HostArg> arg
 }
 
 void JniHost::poll(double, std::vector<engine::HostMessage>& out) {
-  std::uint64_t signalled = 0;
-  [[maybe_unused]] const ssize_t got = ::read(inbox_->event_fd, &signalled, sizeof signalled);
   std::vector<engine::HostMessage> arrived;
   {
+    // The descriptor is reset under the lock that senders queue and signal under, so a message sent
+    // during the drain can neither be taken without its signal nor leave a signal with an empty inbox.
     std::lock_guard lock(g_inbox_mutex);
+    std::uint64_t signalled = 0;
+    [[maybe_unused]] const ssize_t got = ::read(inbox_->event_fd, &signalled, sizeof signalled);
     arrived.swap(inbox_->messages);
   }
   for (engine::HostMessage& message : arrived) {

@@ -69,14 +69,8 @@ void AndroidControl::CallAndroidFunc(std::string_view funcName, const std::optio
 
 void AndroidControl::CallAndroidFunc(std::string_view funcName, const std::optional<std::string>& para,
                                      Callback complete, Callback close, Callback error) {
-  AdCompleteCallback = std::move(complete);
   AdCloseCallback = std::move(close);
-  AdErrorCallback = std::move(error);
-  if (OnAndroid()) {
-    Send(funcName, TextRule(para));
-  } else if (Platform() != RunningPlatform::ios) {
-    CompleteCallback();
-  }
+  CallAndroidFunc(funcName, para, std::move(complete), std::move(error));
 }
 
 void AndroidControl::CallAndroidFunc(std::string_view funcName, const std::optional<std::string>& para,

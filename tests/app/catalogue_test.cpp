@@ -2,16 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <limits>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "engine/core/clock.hpp"
 #include "engine/core/log.hpp"
 #include "engine/json/json_reader.hpp"
 #include "engine/json/json_writer.hpp"
@@ -20,11 +17,11 @@
 #include "platform/http/curl_http_client.hpp"
 #include "src/app/settings.hpp"
 #include "src/net/http_restful.hpp"
+#include "tests/support/http_engine_rig.hpp"
 #include "tests/support/loopback_server.hpp"
 
 namespace {
 
-using namespace std::chrono_literals;
 
 VpnData entry(std::optional<std::string> c, std::optional<std::string> i, std::int32_t p) {
   return VpnData{std::move(c), std::move(i), p};
@@ -200,26 +197,7 @@ TEST(ConnectMessage, ReadsBackAsTheSameEntry) {
   EXPECT_EQ(*read, original);
 }
 
-/// The engine with a manual clock and the real HTTP client, run until a condition holds or 10 s passed.
-struct Rig {
-  engine::ManualClock clock;
-  platform::CurlHttpClient client;
-  engine::Engine engine{clock};
-
-  explicit Rig(platform::CurlHttpSettings settings = {}) : client(std::move(settings)) { engine.set_http(&client); }
-
-  bool run_until(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() >= deadline) {
-        return false;
-      }
-      engine.run_frame();
-      std::this_thread::sleep_for(1ms);
-    }
-    return true;
-  }
-};
+using Rig = test_support::HttpEngineRig;
 
 TEST(CatalogueRequest, TheStartUpRequestToTheDemoServiceSelectsItsRecommendedServer) {
   const std::string catalogue =

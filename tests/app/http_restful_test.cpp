@@ -8,14 +8,13 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "engine/core/clock.hpp"
 #include "engine/core/log.hpp"
 #include "engine/runtime/engine.hpp"
 #include "engine/scene/node.hpp"
 #include "platform/http/curl_http_client.hpp"
+#include "tests/support/http_engine_rig.hpp"
 #include "tests/support/loopback_server.hpp"
 
 namespace {
@@ -24,35 +23,7 @@ using platform::CurlHttpSettings;
 using test_support::LoopbackServer;
 using namespace std::chrono_literals;
 
-/// The engine with a manual clock and the real HTTP client; the client outlives the engine, which gives up
-/// its waiting requests when it goes.
-struct Rig {
-  engine::ManualClock clock;
-  platform::CurlHttpClient client;
-  engine::Engine engine{clock};
-
-  explicit Rig(CurlHttpSettings settings = {}) : client(std::move(settings)) { engine.set_http(&client); }
-
-  /// Runs frames until `condition` holds; false when 10 s of real time passed first. Transfers move in
-  /// real time, so frames are spaced by a millisecond.
-  bool run_until(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() >= deadline) {
-        return false;
-      }
-      engine.run_frame();
-      std::this_thread::sleep_for(1ms);
-    }
-    return true;
-  }
-
-  void run_frames(int count) {
-    for (int n = 0; n < count; ++n) {
-      engine.run_frame();
-    }
-  }
-};
+using Rig = test_support::HttpEngineRig;
 
 struct Outcome {
   bool bl;

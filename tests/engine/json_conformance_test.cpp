@@ -10,19 +10,15 @@
 
 #include "engine/json/json_reader.hpp"
 #include "engine/json/json_writer.hpp"
+#include "tests/support/json_sample_entry.hpp"
 
 namespace {
 
 constexpr std::uint32_t kSeed = 20240611;
 
-struct Entry {
-  std::optional<std::string> c;
-  std::int32_t p = 0;
-  bool operator==(const Entry&) const = default;
-  static constexpr auto json_fields() {
-    return std::tuple{engine::json_field("c", &Entry::c), engine::json_field("p", &Entry::p)};
-  }
-};
+using test_support::write_entries;
+using test_support::write_entry;
+using Entry = test_support::SampleEntry;
 
 struct AllKinds {
   std::string s;
@@ -50,12 +46,6 @@ struct SkipsAll {
   static constexpr auto json_fields() { return std::tuple{}; }
 };
 
-void write_entry(engine::JsonWriter& out, const Entry& entry) {
-  out.begin_object().key("c");
-  entry.c ? out.value(*entry.c) : out.null();
-  out.key("p").value(entry.p).end_object();
-}
-
 std::string write(const AllKinds& r) {
   engine::JsonWriter out;
   out.begin_object().key("s").value(r.s).key("o");
@@ -63,20 +53,10 @@ std::string write(const AllKinds& r) {
   out.key("n").value(r.n).key("f").value(static_cast<double>(r.f)).key("d").value(r.d);
   out.key("w").value(static_cast<std::int64_t>(r.w)).key("b").value(r.b).key("e");
   r.e ? write_entry(out, *r.e) : void(out.null());
-  out.key("v").begin_array();
-  for (const Entry& entry : r.v) {
-    write_entry(out, entry);
-  }
-  out.end_array().key("ov");
-  if (r.ov) {
-    out.begin_array();
-    for (const Entry& entry : *r.ov) {
-      write_entry(out, entry);
-    }
-    out.end_array();
-  } else {
-    out.null();
-  }
+  out.key("v");
+  write_entries(out, r.v);
+  out.key("ov");
+  write_entries(out, r.ov);
   return out.end_object().take();
 }
 
