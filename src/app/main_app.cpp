@@ -2,10 +2,15 @@
 
 #include <stdexcept>
 #include <string>
+#include <utility>
 
+#include "engine/core/log.hpp"
 #include "engine/json/json_writer.hpp"
 #include "engine/layout/component_types.hpp"
+#include "engine/runtime/engine.hpp"
 #include "src/ads/ad_control.hpp"
+#include "src/net/catalogue.hpp"
+#include "src/net/http_restful.hpp"
 #include "src/pages/about_view.hpp"
 #include "src/pages/account_view.hpp"
 #include "src/pages/connect_success_view.hpp"
@@ -64,7 +69,16 @@ Page& Required(Page* page, const char* field) {
 
 void ShowBanner() { AdControl::Instance().ShowBanner(0); }
 
+DeploymentSettings& SettingsInUse() {
+  static DeploymentSettings settings;
+  return settings;
+}
+
 }  // namespace
+
+void MainApp::UseSettings(DeploymentSettings settings) { SettingsInUse() = std::move(settings); }
+
+const DeploymentSettings& MainApp::Settings() { return SettingsInUse(); }
 
 MainApp& MainApp::Current() {
   if (m_this == nullptr) {
@@ -73,7 +87,32 @@ MainApp& MainApp::Current() {
   return *m_this;
 }
 
-void MainApp::awake() { m_this = this; }
+void MainApp::awake() {
+  m_this = this;
+  engine::Engine::current().store().set_int("VpnSelect", 0);
+  RequestCatalogue();
+  AdControl::Instance().ShowIntAd("start_app");
+  ShowBanner();
+}
+
+void MainApp::start() {
+  if (!engine::Engine::current().store().get_bool("Term", false)) {
+    ShowTermView();
+  }
+}
+
+// The answer arrives frames later; the request task belongs to this scene, so it is given up (and this
+// handler never runs) when the scene and this controller go.
+void MainApp::RequestCatalogue() {
+  const DeploymentSettings& settings = Settings();
+  if (!settings.catalogue_url) {
+    engine::log_line("MainApp: no catalogue endpoint is set, the catalogue is not requested");
+    return;
+  }
+  HttpRestful::Instance().Post(*settings.catalogue_url, settings.catalogue_body, [this](bool bl, const std::string& str) {
+    on_start_catalogue_answer(bl, str, m_NodeData, m_VpnData, [this] { Required(m_MainView, "m_MainView").RefreshView(); });
+  });
+}
 
 // The controller lives as long as the main scene; once its object is gone nothing may reach it.
 void MainApp::on_destroy() {

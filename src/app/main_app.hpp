@@ -1,6 +1,12 @@
 // The application controller of the main scene: the one object through which pages and the host event
 // receiver reach every page and the connection data they share. It opens each page (and asks for the
-// banner advert with every opening) and fans a traffic report out to the three speed readouts.
+// banner advert with every opening) and fans a traffic report out to the three speed readouts. When the
+// main scene creates it, it publishes itself, resets the stored server choice, requests the catalogue and
+// the start-up adverts; when the scene starts, it opens the terms page unless the terms were accepted.
+//
+// The catalogue endpoint and request body come from the deployment settings, which the program hands in
+// through UseSettings before the main scene loads (with the catalogue URL already resolved: the demo
+// service's in a demo run). Without a catalogue URL the start-up logs one line and requests no catalogue.
 //
 // Errors: an opener or `RefreshSpeed` whose page reference the layout left unset throws std::logic_error
 // naming the field; a banner request that the host cannot take throws engine::HostCallError (after the
@@ -12,6 +18,7 @@
 #include <string>
 
 #include "engine/scene/component.hpp"
+#include "src/app/settings.hpp"
 #include "src/net/vpn_records.hpp"
 
 class MainView;
@@ -33,6 +40,10 @@ class MainApp : public engine::Component {
   static inline MainApp* m_this = nullptr;
   /// The controller; throws std::logic_error while there is none.
   static MainApp& Current();
+
+  /// The deployment settings for every later start-up of the main scene (the program sets them once).
+  static void UseSettings(DeploymentSettings settings);
+  static const DeploymentSettings& Settings();
 
   // The pages, set by the main scene's layout; all twelve are required.
   MainView* m_MainView = nullptr;
@@ -56,7 +67,11 @@ class MainApp : public engine::Component {
   float m_Download = 0.0F;
   float m_Upload = 0.0F;
 
+  /// Creation steps: publishes `m_this`, writes "VpnSelect" = 0, sends the catalogue request, then asks for
+  /// the "start_app" interstitial and the banner at position 0.
   void awake() override;
+  /// Start step: the terms page when "Term" (default false) is not true.
+  void start() override;
   void on_destroy() override;
 
   // Openers: each calls the page's ShowView, then asks for the banner at position 0, on every call.
@@ -76,4 +91,7 @@ class MainApp : public engine::Component {
   /// The home page's, the summary page's and the speed test page's RefreshSpeed, in that order, whether
   /// or not those pages are shown.
   void RefreshSpeed();
+
+ private:
+  void RequestCatalogue();
 };

@@ -1,22 +1,35 @@
-// The connected summary page, opened each time the host reports the connected state. For now opening
-// puts its panel on top of the page stack and it animates its rate readouts; the rest comes with its own
-// component work.
+// The connected summary page, opened by the home page each time the host reports the connected state: it
+// asks for the "connect_success" interstitial, slides in and shows the selected server's country and flag
+// and the live rates. It keeps no state of its own and closes only by its back control or the Back key.
+//
+// Errors: an operation that needs a widget the layout left unset throws std::logic_error naming the field;
+// an advert request that the host cannot take throws engine::HostCallError before the page moves.
 #pragma once
 
 #include "engine/scene/component.hpp"
 
 namespace engine {
+class Image;
 class Label;
-}
+}  // namespace engine
 
 class ConnectSuccessView : public engine::Component {
  public:
+  // Set by the page layout.
+  engine::Label* m_Country = nullptr;
+  engine::Image* m_CountryIcon = nullptr;
+  /// A time label that shows what the layout gives it; nothing writes it.
+  engine::Label* m_Time = nullptr;
   engine::Label* m_Download = nullptr;
   engine::Label* m_Upload = nullptr;
 
-  /// Opens the page: activates its panel and makes it the last of its siblings, the topmost page.
+  /// The Back-key check while the page is open.
+  void update() override;
+
+  /// The interstitial request, the slide-in, then the country, flag and readouts ("0kb/s"), written every time.
   void ShowView();
-  /// Animates both readouts to the controller's latest rates, also while the page is hidden. Throws
-  /// std::logic_error when a readout is not set.
+  /// Animates both readouts to the controller's latest rates, also while the page is hidden.
   void RefreshSpeed();
+  /// Slides the page out.
+  void ClickBack();
 };

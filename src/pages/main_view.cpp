@@ -1,33 +1,244 @@
 #include "src/pages/main_view.hpp"
 
+#include <array>
+#include <memory>
+#include <optional>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "engine/layout/component_types.hpp"
+#include "engine/runtime/engine.hpp"
+#include "engine/scene/node.hpp"
+#include "engine/tween/tween.hpp"
 #include "engine/ui/widgets.hpp"
+#include "src/ads/ad_control.hpp"
 #include "src/app/main_app.hpp"
+#include "src/bridge/android_control.hpp"
+#include "src/net/catalogue.hpp"
 #include "src/pages/rate_text.hpp"
 
 namespace {
 
 [[maybe_unused]] const bool kRegistered = [] {
   engine::Describe<MainView>("MainView")
+      .ref("m_txtVpnState", &MainView::m_txtVpnState)
+      .ref("m_imgVpnState", &MainView::m_imgVpnState)
+      .ref("m_Country", &MainView::m_Country)
+      .ref("m_CountryIcon", &MainView::m_CountryIcon)
       .ref("m_Download", &MainView::m_Download)
       .ref("m_Upload", &MainView::m_Upload)
-      .value("m_ConnectState", &MainView::m_ConnectState);
+      .ref("m_Progress", &MainView::m_Progress)
+      .ref("m_Effect", &MainView::m_Effect)
+      .refs("m_ModeText", &MainView::m_ModeText)
+      .value("m_ConnectState", &MainView::m_ConnectState)
+      .readout<std::int32_t>("m_Index", [](const MainView& page) { return page.Index(); })
+      .readout<bool>("m_IsProgress", [](const MainView& page) { return page.IsProgress(); })
+      .op("ClickConnect", &MainView::ClickConnect)
+      .op("ClickVpnNode", &MainView::ClickVpnNode)
+      .op("ClickTab", &MainView::ClickTab);
   return true;
 }();
 
+constexpr engine::Color kSelectedTab{0.24705882F, 0.47843137F, 1.0F, 1.0F};
+constexpr engine::Color kOtherTab{0.19607843F, 0.19607843F, 0.19607843F, 1.0F};
+
+constexpr float kRingStep = 0.005F;
+constexpr int kRingStepsPerTurn = 200;
+constexpr double kRingRestSeconds = 0.2;
+
+constexpr float kPulseScale = 1.5F;
+constexpr double kPulseSeconds = 1.5;
+
+constexpr double kSwitchAdDelaySeconds = 1.5;
+
+/// The interstitial that follows a mode switch, by tab index; tab 0 and unknown tabs have none.
+std::optional<std::string> SwitchPlacement(std::int32_t index) {
+  static constexpr std::array<std::string_view, 4> kPlacements{"", "switch_udp", "switch_tcp", "switch_ikev2"};
+  if (index <= 0 || index >= static_cast<std::int32_t>(kPlacements.size())) {
+    return std::nullopt;
+  }
+  return std::string(kPlacements[static_cast<std::size_t>(index)]);
+}
+
+template <class Widget>
+Widget& Need(Widget* widget, const char* field) {
+  if (widget == nullptr) {
+    throw std::logic_error(std::string("MainView.") + field + " is not set");
+  }
+  return *widget;
+}
+
+void Show(engine::Component& widget, bool shown) { widget.node().set_active(shown); }
+
 }  // namespace
 
-void MainView::RefreshView() {}
+std::string flag_picture(std::string_view code) {
+  if (code.empty()) {
+    return {};
+  }
+  std::string path = "Texture/UI/";
+  // ASCII only, whatever the user's locale.
+  for (const char ch : code) {
+    path += ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
+  }
+  return path;
+}
 
-void MainView::RefreshState(std::int32_t state) { m_ConnectState = static_cast<ConnectState>(state); }
+void MainView::start() {
+  InitView();
+  StartPulse();
+}
+
+void MainView::InitView() {
+  m_ConnectState = ConnectState::NO_CONNECT;
+  if (!m_ModeText.empty()) {
+    Need(m_ModeText.front(), "m_ModeText[0]").set_color(kSelectedTab);
+  }
+}
+
+// Both loops run for the whole run on the hidden effect; they show only while it is shown (connected).
+void MainView::StartPulse() {
+  engine::Image& effect = Need(m_Effect, "m_Effect");
+  const std::shared_ptr<engine::Node> node = effect.node().shared_from_this();
+  auto& tweens = engine::Engine::current().tweens();
+
+  auto grow = engine::tween::scale_to(node, {kPulseScale, kPulseScale, kPulseScale}, kPulseSeconds);
+  grow->set_ease(engine::Ease::linear);
+  tweens.sequence(node)
+      .append(std::move(grow))
+      .append(engine::tween::scale_to(node, {1.0F, 1.0F, 1.0F}, 0.0))
+      .set_ease(engine::Ease::linear)
+      .set_loops(-1);
+
+  engine::Image* image = &effect;
+  auto fade = engine::tween::float_to(
+      node, [image] { return image->alpha(); }, [image](float a) { image->set_alpha(a); }, 0.0F, kPulseSeconds);
+  fade->set_ease(engine::Ease::linear);
+  tweens.sequence(node)
+      .append(std::move(fade))
+      .append(engine::tween::float_to(
+          node, [image] { return image->alpha(); }, [image](float a) { image->set_alpha(a); }, 1.0F, 0.0))
+      .set_ease(engine::Ease::linear)
+      .set_loops(-1);
+
+  Show(effect, false);
+}
+
+bool MainView::wants_frames() const { return m_ConnectState == ConnectState::CONNECTING && m_IsProgress; }
+
+void MainView::update() {
+  if (m_ConnectState == ConnectState::CONNECTING && m_IsProgress) {
+    AdvanceRing();
+  }
+}
+
+void MainView::AdvanceRing() {
+  engine::Image& ring = Need(m_Progress, "m_Progress");
+  ++m_RingSteps;
+  if (m_RingSteps < kRingStepsPerTurn) {
+    ring.set_fill_amount(static_cast<float>(m_RingSteps) * kRingStep);
+    return;
+  }
+  // Full: the ring empties at once and rests for 0.2 s before it fills again.
+  m_IsProgress = false;
+  m_RingSteps = 0;
+  ring.set_fill_amount(0.0F);
+  engine::Engine::current()
+      .tweens()
+      .sequence(node().shared_from_this())
+      .append_interval(kRingRestSeconds)
+      .append_callback([this] { m_IsProgress = true; });
+}
+
+void MainView::RefreshView() {
+  engine::Label& country = Need(m_Country, "m_Country");
+  const std::string code = MainApp::Current().m_VpnData.c.value_or(std::string());
+  if (country.text() == code) {
+    return;
+  }
+  country.set_text(code);
+  Need(m_CountryIcon, "m_CountryIcon").set_picture(flag_picture(code));
+}
+
+void MainView::ClickVpnNode() { MainApp::Current().ShowVpnNodeView(); }
+
+void MainView::ClickConnect() {
+  switch (m_ConnectState) {
+    case ConnectState::NO_CONNECT:
+      AndroidControl::Instance().CallVpnAndroidFunc("connectVpn", WriteVpnData(MainApp::Current().m_VpnData), [] {});
+      return;
+    case ConnectState::CONNECTING:
+    case ConnectState::CONNECTED:
+      AndroidControl::Instance().CallAndroidFunc("disconnectVpn");
+      return;
+  }
+}
+
+void MainView::RefreshState(std::int32_t state) {
+  m_ConnectState = static_cast<ConnectState>(state);
+  switch (m_ConnectState) {
+    case ConnectState::CONNECTED:
+      m_IsProgress = false;
+      Need(m_txtVpnState, "m_txtVpnState").set_text("status: connected");
+      Show(Need(m_Progress, "m_Progress"), false);
+      Need(m_imgVpnState, "m_imgVpnState").set_picture("Texture/UI/jieshu_button");
+      MainApp::Current().ShowConnectSuccessView();
+      Show(Need(m_Effect, "m_Effect"), true);
+      return;
+    case ConnectState::CONNECTING: {
+      engine::Image& ring = Need(m_Progress, "m_Progress");
+      m_RingSteps = 0;
+      ring.set_fill_amount(0.0F);
+      Show(ring, true);
+      m_IsProgress = true;
+      Need(m_txtVpnState, "m_txtVpnState").set_text("status: connecting");
+      Need(m_imgVpnState, "m_imgVpnState").set_picture("Texture/UI/wait_");
+      Need(m_Download, "m_Download").set_text(rate_text(0.0F));
+      Need(m_Upload, "m_Upload").set_text(rate_text(0.0F));
+      Show(Need(m_Effect, "m_Effect"), false);
+      return;
+    }
+    case ConnectState::NO_CONNECT:
+      m_IsProgress = false;
+      Show(Need(m_Progress, "m_Progress"), false);
+      Need(m_txtVpnState, "m_txtVpnState").set_text("status: not connect");
+      Need(m_imgVpnState, "m_imgVpnState").set_picture("Texture/UI/weikaishi_button");
+      Show(Need(m_Effect, "m_Effect"), false);
+      return;
+  }
+}
 
 void MainView::RefreshSpeed() {
-  if (m_Download == nullptr || m_Upload == nullptr) {
-    throw std::logic_error("MainView's rate readouts are not set");
-  }
   const MainApp& app = MainApp::Current();
-  animate_rate(*m_Download, app.m_Download);
-  animate_rate(*m_Upload, app.m_Upload);
+  animate_rate(Need(m_Download, "m_Download"), app.m_Download);
+  animate_rate(Need(m_Upload, "m_Upload"), app.m_Upload);
+}
+
+void MainView::ClickTab(std::int32_t index) {
+  if (index == m_Index) {
+    return;
+  }
+  if (m_ConnectState == ConnectState::CONNECTED) {
+    MainApp::Current().ShowProgressAd(1);
+    engine::Engine::current()
+        .tweens()
+        .sequence(node().shared_from_this())
+        .append_interval(kSwitchAdDelaySeconds)
+        .append_callback([this] {
+          if (const std::optional<std::string> placement = SwitchPlacement(m_Index)) {
+            AdControl::Instance().ShowIntAd(*placement);
+          }
+        });
+  } else {
+    ClickConnect();
+  }
+  m_Index = index;
+  PaintTabs();
+}
+
+void MainView::PaintTabs() {
+  for (std::size_t i = 0; i < m_ModeText.size(); ++i) {
+    Need(m_ModeText[i], "m_ModeText").set_color(static_cast<std::int32_t>(i) == m_Index ? kSelectedTab : kOtherTab);
+  }
 }

@@ -1,29 +1,87 @@
-// The home page, always open at the bottom of the page stack. For now it keeps the connection state the
-// host reports and animates its rate readouts; the rest of the page comes with its own component work.
+// The home page, always open at the bottom of the page stack: it keeps the connection state the host
+// reported last and shows it (state text, picture, a progress ring while connecting, a pulse while
+// connected), the selected server's country and flag, the rate readouts and the protocol mode tabs. The
+// connect button only makes a host call; the state changes when the host answers through RefreshState.
+//
+// Errors: an operation that needs a widget the layout left unset throws std::logic_error naming the field
+// ("MainView.m_txtVpnState is not set"); host calls that cannot be delivered throw engine::HostCallError.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/scene/component.hpp"
 
 namespace engine {
+class Image;
 class Label;
-}
+}  // namespace engine
+
+/// The flag picture of a country code: "Texture/UI/" and the code in upper case ("de" gives
+/// "Texture/UI/DE"); an empty code has no flag and gives an empty path, which shows no picture. Every page
+/// that shows a server's country uses these paths.
+std::string flag_picture(std::string_view code);
 
 /// The connection state; the host's state numbers use the same values. Any other reported number is kept.
 enum class ConnectState : std::int32_t { NO_CONNECT = 0, CONNECTING = 1, CONNECTED = 2 };
 
 class MainView : public engine::Component {
  public:
+  // Set by the page layout.
+  engine::Label* m_txtVpnState = nullptr;
+  /// The state picture; it is also the connect button's face.
+  engine::Image* m_imgVpnState = nullptr;
+  engine::Label* m_Country = nullptr;
+  engine::Image* m_CountryIcon = nullptr;
   engine::Label* m_Download = nullptr;
   engine::Label* m_Upload = nullptr;
-  /// The state the host reported last.
+  /// The progress ring, filled radially; shown only while connecting.
+  engine::Image* m_Progress = nullptr;
+  /// The pulse effect; shown only while connected.
+  engine::Image* m_Effect = nullptr;
+  /// The labels of the protocol mode tabs, in tab order.
+  std::vector<engine::Label*> m_ModeText;
+
+  /// The state the host reported last; NO_CONNECT once the page has started.
   ConnectState m_ConnectState = ConnectState::NO_CONNECT;
 
-  /// Shows the selected server's country; nothing to show on this page yet.
+  /// Page start: InitView, then the endless pulse sequences on the (hidden) effect.
+  void start() override;
+  /// Advances the progress ring by one step while connecting.
+  void update() override;
+  /// True while the ring advances: it moves per frame, not by a tween.
+  bool wants_frames() const override;
+
+  /// Shows the selected server's country code and flag when the code differs from the one shown.
   void RefreshView();
-  /// Takes the page to the reported state (stored as it is, also outside 0 to 2).
+  /// Opens the server list page.
+  void ClickVpnNode();
+  /// Not connected: "connectVpn" with the selected server entry; connecting or connected: "disconnectVpn";
+  /// any other state: nothing. Changes nothing on the page.
+  void ClickConnect();
+  /// Takes the page to the reported state; a number outside 0 to 2 is stored and changes nothing else.
   void RefreshState(std::int32_t state);
-  /// Animates both readouts to the controller's latest rates. Throws std::logic_error when a readout is not set.
+  /// Animates both readouts to the controller's latest rates.
   void RefreshSpeed();
+  /// Selects a protocol mode tab: while connected the switching overlay and, 1.5 s later, the advert of the
+  /// tab then selected; otherwise the connect button's action. Selecting the selected tab does nothing.
+  void ClickTab(std::int32_t index);
+
+  /// The selected mode tab.
+  std::int32_t Index() const { return m_Index; }
+  /// Whether the ring advances (false during its rest).
+  bool IsProgress() const { return m_IsProgress; }
+
+ private:
+  void InitView();
+  void StartPulse();
+  void PaintTabs();
+  void AdvanceRing();
+
+  bool m_IsProgress = true;
+  std::int32_t m_Index = 0;
+  /// Ring steps since it was last emptied; counted whole so that 200 steps make exactly one turn.
+  int m_RingSteps = 0;
 };

@@ -1,9 +1,14 @@
 #include "src/pages/progress_ad_view.hpp"
 
+#include <memory>
 #include <stdexcept>
 
 #include "engine/layout/component_types.hpp"
+#include "engine/runtime/engine.hpp"
+#include "engine/scene/node.hpp"
+#include "engine/tween/tween.hpp"
 #include "engine/ui/widgets.hpp"
+#include "src/pages/page_presentation.hpp"
 
 namespace {
 
@@ -14,14 +19,31 @@ namespace {
   return true;
 }();
 
+constexpr double kFillSeconds = 1.0;
+constexpr double kSwitchedRestSeconds = 0.5;
+
 }  // namespace
 
 void ProgressAdView::ShowView(std::int32_t mode) {
   if (m_Fill == nullptr || m_Content == nullptr) {
     throw std::logic_error("ProgressAdView's m_Fill and m_Content must be set");
   }
-  m_Fill->set_fill_amount(0.0F);
+  engine::Image* bar = m_Fill;
+  engine::Label* label = m_Content;
+  bar->set_fill_amount(0.0F);
   node().set_active(true);
   node().set_as_last_sibling();
-  m_Content->set_text(mode != 0 ? "Switching" : "Loading");
+
+  const bool switching = mode != 0;
+  label->set_text(switching ? "Switching" : "Loading");
+  engine::Sequence& run = engine::Engine::current().tweens().sequence(node().shared_from_this());
+  run.append(engine::tween::float_to(
+      bar->node().shared_from_this(), [bar] { return bar->fill_amount(); }, [bar](float f) { bar->set_fill_amount(f); },
+      1.0F, kFillSeconds));
+  if (switching) {
+    run.append_callback([label] { label->set_text("Switch successfully"); }).append_interval(kSwitchedRestSeconds);
+  }
+  run.append_callback([this] { CloseView(); });
 }
+
+void ProgressAdView::CloseView() { pages::closing_step(node()); }

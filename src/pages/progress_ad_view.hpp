@@ -1,6 +1,9 @@
-// The progress overlay shown for a moment before some interstitial adverts. For now opening resets the
-// bar, puts the overlay on top of its siblings and writes its label; the timed animation comes with its
-// own component work.
+// The progress overlay shown on top for a moment before some interstitial adverts: a bar that fills over
+// 1 s and a label. It runs a fixed-time animation, waits for nothing and reports nothing; the callers ask
+// for their advert at the moment it closes (1.0 s after opening in the loading mode, 1.5 s in the
+// switching mode). It has no back operation: the Back key does nothing while it is on top.
+//
+// Errors: ShowView throws std::logic_error when m_Fill or m_Content is not set, before anything changes.
 #pragma once
 
 #include <cstdint>
@@ -19,7 +22,10 @@ class ProgressAdView : public engine::Component {
   /// The overlay's text.
   engine::Label* m_Content = nullptr;
 
-  /// Opens the overlay: `mode` 0 is the loading mode ("Loading"), any other value the switching mode
-  /// ("Switching"). Throws std::logic_error when a field is not set.
+  /// Opens the overlay with the bar empty. `mode` 0, loading: "Loading", the bar fills over 1 s, then the
+  /// overlay closes. Any other value, switching: "Switching", the bar fills over 1 s, "Switch successfully",
+  /// and the overlay closes 0.5 s later. An earlier animation still running runs on to its own end.
   void ShowView(std::int32_t mode);
+  /// Hides the overlay and puts it one place below the last of its siblings (the closing step).
+  void CloseView();
 };

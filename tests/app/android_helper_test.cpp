@@ -52,7 +52,8 @@ TEST_F(Receiver, MessagesTable) {
   const std::string refused_connect = "host message ConnectCallback failed: *";
   const std::string refused_speed = "host message SpeedCallback failed: *";
   const std::vector<Row> rows = {
-      {"connected", "ConnectCallback", R"({"tp":2})", 2, kDownBefore, kUpBefore, {R"({"tp":2})", "ConnectType"}, {}},
+      {"connected", "ConnectCallback", R"({"tp":2})", 2, kDownBefore, kUpBefore, {R"({"tp":2})", "ConnectType"},
+       {R"({"call":"showIntAd","args":["connect_success"]})", R"({"call":"showBannerAd","args":[0]})"}},
       {"not_connected", "ConnectCallback", R"({"tp":0})", 0, kDownBefore, kUpBefore, {R"({"tp":0})", "ConnectType"}, {}},
       {"unknown_state_passed_on", "ConnectCallback", R"({"tp":7})", 7, kDownBefore, kUpBefore, {R"({"tp":7})", "ConnectType"}, {}},
       {"negative_state_passed_on", "ConnectCallback", R"({"tp":-1})", -1, kDownBefore, kUpBefore, {R"({"tp":-1})", "ConnectType"}, {}},

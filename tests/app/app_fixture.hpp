@@ -17,6 +17,7 @@
 #include "engine/layout/component_types.hpp"
 #include "engine/runtime/engine.hpp"
 #include "engine/scene/node.hpp"
+#include "engine/store/save_store.hpp"
 #include "engine/ui/widgets.hpp"
 #include "platform/host/record_host.hpp"
 #include "src/ads/ad_control.hpp"
@@ -97,6 +98,8 @@ class AppTest : public ::testing::Test {
     AdControl::Depose();
     AndroidControl::SetPlatform(RunningPlatform::android);
     engine.set_host(&host);
+    engine.set_store(&store);
+    store.set_bool("Term", true);
     engine.tree().register_scene("Main", [this](engine::SceneTree& tree) { BuildMain(tree); });
     engine.tree().register_scene("Splash", [](engine::SceneTree& tree) {
       tree.add_root("Splash");
@@ -114,6 +117,9 @@ class AppTest : public ::testing::Test {
     parts_ = parts;
     engine.tree().load_scene("Main");
     engine.run_frame();
+    // The controller's start-up asks for its adverts and logs that no catalogue endpoint is set.
+    host.take_lines();
+    engine::Log::instance().take();
   }
   void RunFrames(int frames) {
     for (int i = 0; i < frames; ++i) {
@@ -139,6 +145,7 @@ class AppTest : public ::testing::Test {
 
   engine::ManualClock clock{60};
   TestHost host{clock};
+  engine::MemorySaveStore store;
   engine::Engine engine{clock};
 
  private:
@@ -148,6 +155,14 @@ class AppTest : public ::testing::Test {
     node.set_active(active);
     node.add_component<Page>();
     return node;
+  }
+  // A widget child bound to `field` of the page's component.
+  template <class Widget>
+  static Widget& AddWidget(engine::Node& page, const std::string& name, std::string_view field) {
+    engine::Node& child = page.add_child(name);
+    Widget& widget = child.add_component<Widget>();
+    Bind(*page.components().front(), field, &child);
+    return widget;
   }
   static void AddReadouts(engine::Node& page) {
     auto& component = *page.components().front();
@@ -176,12 +191,22 @@ class AppTest : public ::testing::Test {
     page(std::type_identity<AccountView>{}, "AccountView");
     engine::Node* speed = page(std::type_identity<SpeedTestView>{}, "SpeedTestView");
     page(std::type_identity<LocationView>{}, "LocationView");
-    page(std::type_identity<TermView>{}, "TermView");
+    engine::Node* terms = page(std::type_identity<TermView>{}, "TermView");
+    terms->add_component<engine::Image>();
+    terms->add_child("Dialog");
     page(std::type_identity<FeedbackView>{}, "FeedbackView");
     page(std::type_identity<AboutView>{}, "AboutView");
     engine::Node* overlay = page(std::type_identity<ProgressAdView>{}, "ProgressAdView");
     AddReadouts(*home);
+    AddWidget<engine::Label>(*home, "State", "m_txtVpnState");
+    AddWidget<engine::Image>(*home, "StateImage", "m_imgVpnState");
+    AddWidget<engine::Label>(*home, "Country", "m_Country");
+    AddWidget<engine::Image>(*home, "CountryIcon", "m_CountryIcon");
+    AddWidget<engine::Image>(*home, "Progress", "m_Progress");
+    AddWidget<engine::Image>(*home, "Effect", "m_Effect");
     AddReadouts(*success);
+    AddWidget<engine::Label>(*success, "Country", "m_Country");
+    AddWidget<engine::Image>(*success, "CountryIcon", "m_CountryIcon");
     AddReadouts(*speed);
     auto& fill = overlay->add_child("Fill");
     fill.add_component<engine::Image>().set_fill_amount(0.7F);

@@ -19,9 +19,11 @@ const std::string kBanner = R"({"call":"showBannerAd","args":[0]})";
 struct OpenerRow {
   const char* op;
   const char* page;
+  /// A host call the page's own ShowView makes before it opens (the summary page's interstitial).
+  const char* own_call = nullptr;
 };
 const std::vector<OpenerRow> kOpeners = {
-    {"ShowVpnNodeView", "VpnNodeView"},   {"ShowConnectSuccessView", "ConnectSuccessView"},
+    {"ShowVpnNodeView", "VpnNodeView"},   {"ShowConnectSuccessView", "ConnectSuccessView", "showIntAd"},
     {"ShowSetUpView", "SetUpView"},       {"ShowFAQView", "FAQView"},
     {"ShowAccountView", "AccountView"},   {"ShowSpeedTestView", "SpeedTestView"},
     {"ShowLocationView", "LocationView"}, {"ShowTermView", "TermView"},
@@ -54,14 +56,18 @@ TEST_F(Controller, EachOpenerShowsItsPageThenAsksForTheBannerOnEveryCall) {
     engine::Node& page = PageNode(row.page);
     std::vector<std::string> shown_at_call;
     host.on_call = [&](std::string_view method) {
-      shown_at_call.push_back(std::string(method) + (page.active_self() ? " after the page opened" : " before"));
+      if (row.own_call == nullptr || method != row.own_call) {
+        shown_at_call.push_back(std::string(method) + (page.active_self() ? " after the page opened" : " before"));
+      }
     };
     for (int round = 0; round < 2; ++round) {
       Invoke(row.op);
       EXPECT_TRUE(page.active_self());
       EXPECT_EQ(page.sibling_index() + 1, static_cast<int>(page.parent()->children().size()));
     }
-    EXPECT_EQ(host.take_lines(), (std::vector<std::string>{kBanner, kBanner}));
+    std::vector<std::string> lines = host.take_lines();
+    std::erase_if(lines, [](const std::string& line) { return line.find(R"("showIntAd")") != std::string::npos; });
+    EXPECT_EQ(lines, (std::vector<std::string>{kBanner, kBanner}));
     EXPECT_EQ(shown_at_call, (std::vector<std::string>{"showBannerAd after the page opened", "showBannerAd after the page opened"}));
     host.on_call = nullptr;
   }
