@@ -5,13 +5,11 @@
 namespace {
 
 [[maybe_unused]] const bool kRegistered = [] {
-  engine::Describe<AboutView>("AboutView");
+  engine::Describe<AboutView>("AboutView")
+      .op("ShowView", &AboutView::ShowView)
+      .op("ClickBack", &AboutView::ClickBack);
   return true;
 }();
 
 }  // namespace
 
-void AboutView::ShowView() {
-  node().set_active(true);
-  node().set_as_last_sibling();
-}

@@ -1,11 +1,7 @@
-// The about page. Its content comes with its own component work; for now opening it puts its panel on
-// top of the page stack.
+// The about page. Its content comes with its own component work; for now it slides in and
+// out like every sliding page.
 #pragma once
 
-#include "engine/scene/component.hpp"
+#include "src/pages/sliding_page.hpp"
 
-class AboutView : public engine::Component {
- public:
-  /// Opens the page: activates its panel and makes it the last of its siblings, the topmost page.
-  void ShowView();
-};
+class AboutView : public SlidingPage {};

@@ -5,13 +5,11 @@
 namespace {
 
 [[maybe_unused]] const bool kRegistered = [] {
-  engine::Describe<AccountView>("AccountView");
+  engine::Describe<AccountView>("AccountView")
+      .op("ShowView", &AccountView::ShowView)
+      .op("ClickBack", &AccountView::ClickBack);
   return true;
 }();
 
 }  // namespace
 
-void AccountView::ShowView() {
-  node().set_active(true);
-  node().set_as_last_sibling();
-}

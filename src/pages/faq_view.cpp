@@ -5,13 +5,11 @@
 namespace {
 
 [[maybe_unused]] const bool kRegistered = [] {
-  engine::Describe<FAQView>("FAQView");
+  engine::Describe<FAQView>("FAQView")
+      .op("ShowView", &FAQView::ShowView)
+      .op("ClickBack", &FAQView::ClickBack);
   return true;
 }();
 
 }  // namespace
 
-void FAQView::ShowView() {
-  node().set_active(true);
-  node().set_as_last_sibling();
-}

@@ -5,13 +5,11 @@
 namespace {
 
 [[maybe_unused]] const bool kRegistered = [] {
-  engine::Describe<FeedbackView>("FeedbackView");
+  engine::Describe<FeedbackView>("FeedbackView")
+      .op("ShowView", &FeedbackView::ShowView)
+      .op("ClickBack", &FeedbackView::ClickBack);
   return true;
 }();
 
 }  // namespace
 
-void FeedbackView::ShowView() {
-  node().set_active(true);
-  node().set_as_last_sibling();
-}

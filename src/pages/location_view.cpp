@@ -5,13 +5,11 @@
 namespace {
 
 [[maybe_unused]] const bool kRegistered = [] {
-  engine::Describe<LocationView>("LocationView");
+  engine::Describe<LocationView>("LocationView")
+      .op("ShowView", &LocationView::ShowView)
+      .op("ClickBack", &LocationView::ClickBack);
   return true;
 }();
 
 }  // namespace
 
-void LocationView::ShowView() {
-  node().set_active(true);
-  node().set_as_last_sibling();
-}

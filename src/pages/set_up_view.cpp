@@ -5,13 +5,11 @@
 namespace {
 
 [[maybe_unused]] const bool kRegistered = [] {
-  engine::Describe<SetUpView>("SetUpView");
+  engine::Describe<SetUpView>("SetUpView")
+      .op("ShowView", &SetUpView::ShowView)
+      .op("ClickBack", &SetUpView::ClickBack);
   return true;
 }();
 
 }  // namespace
 
-void SetUpView::ShowView() {
-  node().set_active(true);
-  node().set_as_last_sibling();
-}

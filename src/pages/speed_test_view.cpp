@@ -11,6 +11,8 @@ namespace {
 
 [[maybe_unused]] const bool kRegistered = [] {
   engine::Describe<SpeedTestView>("SpeedTestView")
+      .op("ShowView", &SpeedTestView::ShowView)
+      .op("ClickBack", &SpeedTestView::ClickBack)
       .ref("m_Download", &SpeedTestView::m_Download)
       .ref("m_Upload", &SpeedTestView::m_Upload);
   return true;
@@ -18,10 +20,6 @@ namespace {
 
 }  // namespace
 
-void SpeedTestView::ShowView() {
-  node().set_active(true);
-  node().set_as_last_sibling();
-}
 
 void SpeedTestView::RefreshSpeed() {
   if (m_Download == nullptr || m_Upload == nullptr) {

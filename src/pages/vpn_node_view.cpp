@@ -5,13 +5,11 @@
 namespace {
 
 [[maybe_unused]] const bool kRegistered = [] {
-  engine::Describe<VpnNodeView>("VpnNodeView");
+  engine::Describe<VpnNodeView>("VpnNodeView")
+      .op("ShowView", &VpnNodeView::ShowView)
+      .op("ClickBack", &VpnNodeView::ClickBack);
   return true;
 }();
 
 }  // namespace
 
-void VpnNodeView::ShowView() {
-  node().set_active(true);
-  node().set_as_last_sibling();
-}
