@@ -23,6 +23,7 @@
 #include <map>
 #include <mutex>
 #include <stdexcept>
+#include <chrono>
 #include <thread>
 
 namespace test_support {
@@ -279,6 +280,15 @@ LoopbackServer::LoopbackServer(Scheme scheme) : state_(std::make_unique<State>()
   }
   // The socket already listens, so connections made before the accept loop runs wait in the backlog.
   s.thread = std::thread([&s] { s.server->listen_after_bind(); });
+  // A stop that comes before the accept loop has started would be forgotten by it, and the destructor
+  // would wait for ever: the server is handed out only once it runs.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!s.server->is_running()) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      fail("the server on 127.0.0.1 did not start");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 LoopbackServer::~LoopbackServer() {
