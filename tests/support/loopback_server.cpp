@@ -285,6 +285,8 @@ LoopbackServer::LoopbackServer(Scheme scheme) : state_(std::make_unique<State>()
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!s.server->is_running()) {
     if (std::chrono::steady_clock::now() >= deadline) {
+      s.server->stop();
+      s.thread.join();
       fail("the server on 127.0.0.1 did not start");
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
