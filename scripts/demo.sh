@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the demo from a build folder. With a display: the app in a real window with the built-in demo
 # host and demo services. Without one: the same app headless, driven through its automation interface
-# through the whole flow (splash, terms, home, connect, connected, disconnect), writing a screenshot of
+# through the whole flow (splash, terms, home, connect, connected, mode switch, disconnect), writing a screenshot of
 # each step.
 set -euo pipefail
 build=$1
@@ -41,8 +41,11 @@ ask '"cmd":"advance","seconds":1'; shot 4-connecting
 ask '"cmd":"advance","seconds":2'; shot 5-connected-summary
 ask '"cmd":"key","key":"back"'
 ask '"cmd":"advance","seconds":2'; shot 6-connected-home
+ask '"cmd":"tap","op":"MainView.ClickTab","arg":1'
+ask '"cmd":"advance","seconds":0.5'; shot 7-switching-overlay
+ask '"cmd":"advance","seconds":1.5'
 ask '"cmd":"tap","op":"MainView.ClickConnect"'
-ask '"cmd":"advance","seconds":1'; shot 7-disconnected
+ask '"cmd":"advance","seconds":1'; shot 8-disconnected
 ask '"cmd":"quit"'
 wait "$APP_PID" 2>/dev/null || true
 echo "the app's log: $out/log.txt"
