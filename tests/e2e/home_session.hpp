@@ -74,16 +74,18 @@ class CatalogueService {
   std::filesystem::path config_;
 };
 
-inline std::vector<std::string> Args(const std::filesystem::path& data_dir, const std::filesystem::path& config) {
-  return {"--headless", "--clock", "manual", "--automation", "stdio", "--host", "record",
+inline std::vector<std::string> Args(const std::filesystem::path& data_dir, const std::filesystem::path& config,
+                                     const std::string& host) {
+  return {"--headless", "--clock", "manual", "--automation", "stdio", "--host", host,
           "--data-dir", data_dir.string(), "--config", config.string()};
 }
 
 /// One run of the program, driven as a finger and a host would.
 class Session {
  public:
-  Session(const std::filesystem::path& data_dir, const std::filesystem::path& config)
-      : program_(std::make_unique<e2e::Program>(Args(data_dir, config))) {}
+  /// `host` is the --host choice: the recording host unless a test speaks with a real host process.
+  Session(const std::filesystem::path& data_dir, const std::filesystem::path& config, const std::string& host = "record")
+      : program_(std::make_unique<e2e::Program>(Args(data_dir, config, host))) {}
 
   e2e::Program& program() { return *program_; }
 
@@ -173,7 +175,9 @@ class HomeE2e : public ::testing::Test {
  protected:
   HomeE2e() : catalogue(dir.path()) {}
   std::filesystem::path DataDir() const { return dir.path() / "data"; }
-  std::unique_ptr<Session> Run() { return std::make_unique<Session>(DataDir(), catalogue.config()); }
+  std::unique_ptr<Session> Run(const std::string& host = "record") {
+    return std::make_unique<Session>(DataDir(), catalogue.config(), host);
+  }
 
   e2e::TempDir dir;
   CatalogueService catalogue;

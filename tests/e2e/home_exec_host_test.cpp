@@ -1,0 +1,47 @@
+// The connect flow against a real host process: the example host script on the exec channel answers the
+// connect and disconnect calls and reports traffic every second, in real time, while the app runs on the
+// manual clock (host messages are taken in the first frame after they arrive).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "e2e/home_session.hpp"
+
+namespace {
+
+using home_e2e::HomeE2e;
+using home_e2e::Session;
+
+/// Runs frames until `done` holds, with a bound on real time for a host that never answers.
+void RunUntil(Session& s, const std::function<bool()>& done, const char* what) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!done()) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "waiting for " << what << "\n" << s.program().stderr_text();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    s.Frames(1);
+  }
+}
+
+TEST_F(HomeE2e, TheExampleHostConnectsReportsTrafficAndDisconnects) {
+  auto s = Run("exec:" + std::string(VPNUI_SOURCE_DIR) + "/tools/host/example_host.sh");
+  s->ToMainWithCatalogue();
+  ASSERT_EQ(s->Tap("TermView.ClickBack"), "TermView.ClickBack");
+  s->Advance(0.5);
+  ASSERT_EQ(s->Tap("MainView.ClickConnect"), "MainView.ClickConnect");
+  RunUntil(*s, [&] { return s->Text("MainView.m_txtVpnState") == "status: connected"; }, "the connected state");
+  EXPECT_EQ(s->Picture("MainView.m_imgVpnState"), "Texture/UI/jieshu_button");
+  RunUntil(*s, [&] { return s->Visible("ConnectSuccessView"); }, "the summary page");
+  RunUntil(*s, [&] { return s->Field("MainApp.m_Download") != "0"; }, "a traffic report");
+  s->Advance(1.0);
+  EXPECT_NE(s->Text("MainView.m_Download"), "0.00kb/s");
+  s->Back();
+  s->Advance(0.5);
+  ASSERT_EQ(s->Tap("MainView.ClickConnect"), "MainView.ClickConnect");
+  RunUntil(*s, [&] { return s->Text("MainView.m_txtVpnState") == "status: not connect"; }, "the disconnected state");
+  EXPECT_EQ(s->Picture("MainView.m_imgVpnState"), "Texture/UI/weikaishi_button");
+}
+
+}  // namespace
