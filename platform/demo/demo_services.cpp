@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <chrono>
 #include <thread>
 #include <tuple>
 
@@ -50,6 +51,17 @@ struct DemoServices::Service {
     }
     // The socket already listens, so requests made before the accept loop runs wait in the backlog.
     thread = std::thread([this] { server.listen_after_bind(); });
+    // A stop that came before the accept loop started would be forgotten by it and the join would wait
+    // for ever, so the service counts as started only once the loop runs.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!server.is_running()) {
+      if (std::chrono::steady_clock::now() >= deadline) {
+        server.stop();
+        thread.join();
+        throw std::runtime_error(std::string("demo ") + what + " service: the server did not start");
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
 
   ~Service() {
