@@ -63,10 +63,11 @@ FontChoice find_fonts(const DisplayOptions& options) {
 
 // Everything a frame is drawn with: picture and text caches, the canvas over them and the drawer.
 struct FrameDrawing {
-  FrameDrawing(SDL_Renderer* renderer, engine::PictureStore& store, FontChoice fonts, Uint32 opaque_format)
+  FrameDrawing(SDL_Renderer* renderer, engine::PictureStore& store, FontChoice fonts, Uint32 opaque_format,
+               SDL_Surface* frame)
       : pictures(renderer, store, opaque_format),
         text(renderer, std::move(fonts)),
-        canvas(renderer, pictures, text),
+        canvas(renderer, pictures, text, frame),
         drawer(canvas) {}
   SdlPictures pictures;
   SdlText text;
@@ -74,10 +75,11 @@ struct FrameDrawing {
   engine::SceneDrawer drawer;
 };
 
+// `frame`: the surface a software `renderer` draws into, for the canvas to blend into directly; else null.
 std::unique_ptr<FrameDrawing> make_drawing(SDL_Renderer* renderer, engine::PictureStore& store, FontChoice fonts,
-                                           Uint32 opaque_format) {
+                                           Uint32 opaque_format, SDL_Surface* frame = nullptr) {
   try {
-    return std::make_unique<FrameDrawing>(renderer, store, std::move(fonts), opaque_format);
+    return std::make_unique<FrameDrawing>(renderer, store, std::move(fonts), opaque_format, frame);
   } catch (const std::runtime_error& e) {
     throw DisplayError(e.what());
   }
@@ -127,7 +129,7 @@ class HeadlessDisplay final : public Display {
     if (!renderer_) {
       throw DisplayError(std::string("software renderer could not be made: ") + SDL_GetError());
     }
-    drawing_ = make_drawing(renderer_.get(), store, std::move(fonts), SDL_PIXELFORMAT_RGB888);
+    drawing_ = make_drawing(renderer_.get(), store, std::move(fonts), SDL_PIXELFORMAT_RGB888, surface_.get());
   }
 
   void frame_done(engine::SceneTree& tree, bool changed) override {
@@ -350,6 +352,11 @@ class WindowDisplay final : public Display {
     SDL_RenderCopy(renderer_.get(), target_.get(), nullptr, &at);
     SDL_RenderPresent(renderer_.get());
     needs_present_ = false;
+    if (!presented_once_) {
+      // The start-up harness measures process start to this line.
+      presented_once_ = true;
+      engine::log_line("first frame presented");
+    }
   }
 
   // Window coordinates (points) to output pixels, which differ on high-density screens.
@@ -432,6 +439,7 @@ class WindowDisplay final : public Display {
   SDL_FingerID finger_ = 0;
   bool finger_down_ = false;
   bool needs_present_ = true;
+  bool presented_once_ = false;
   bool closed_ = false;
 };
 
