@@ -1,5 +1,6 @@
 // CPU time of drawing frames of a small page on the headless software frame (1080 x 1920): a
-// background picture, a pulsing button picture, a progress ring and three labels. The pictures are
+// background picture, a pulsing button picture, a progress ring, three labels and a pulse effect (a
+// soft 640 x 640 ring, hidden until a benchmark shows it). The pictures are
 // made in memory for the run, so the benchmark needs no built assets.
 #include <SDL.h>
 #include <SDL_image.h>
@@ -80,6 +81,8 @@ class MinimalPage {
     ring_->set_fill_method(engine::FillMethod::radial);
     ring_->set_fill_amount(0.3F);
     button_ = &picture(root, "button", {0, -500}, {600, 140}).node();
+    pulse_ = &picture(root, "ring", {0, 300}, {640, 640});
+    pulse_->set_alpha(0.0F);
     label(root, "vpnui", {0, 800}, 64);
     state_ = &label(root, "Not connected", {0, -250}, 48);
     label(root, "Germany", {0, -700}, 40);
@@ -97,6 +100,7 @@ class MinimalPage {
   void invalidate() { display_->invalidate(); }
   engine::Node& button() { return *button_; }
   engine::Image& ring() { return *ring_; }
+  engine::Image& pulse() { return *pulse_; }
   engine::Label& state_label() { return *state_; }
 
  private:
@@ -125,6 +129,7 @@ class MinimalPage {
   engine::SceneTree tree_;
   engine::Node* button_ = nullptr;
   engine::Image* ring_ = nullptr;
+  engine::Image* pulse_ = nullptr;
   engine::Label* state_ = nullptr;
 };
 
@@ -158,6 +163,35 @@ void BM_FrameProgressRing(benchmark::State& state) {
   report_area(state, area, frame);
 }
 BENCHMARK(BM_FrameProgressRing)->Unit(benchmark::kMillisecond);
+
+// The connected pulse: a 640 x 640 picture growing to 1.5 times its size while it fades out, every
+// 90 frames.
+void BM_FramePulse(benchmark::State& state) {
+  MinimalPage page;
+  int frame = 0;
+  double area = 0;
+  for (auto _ : state) {
+    const float t = static_cast<float>(frame++ % 90) / 90.0F;
+    page.pulse().node().set_scale({1.0F + 0.5F * t, 1.0F + 0.5F * t, 1});
+    page.pulse().set_alpha(1.0F - t);
+    area += page.draw().area;
+  }
+  report_area(state, area, frame);
+}
+BENCHMARK(BM_FramePulse)->Unit(benchmark::kMillisecond);
+
+// A faint 640 x 640 ring at its own size whose alpha changes every frame.
+void BM_FrameFadingRing(benchmark::State& state) {
+  MinimalPage page;
+  int frame = 0;
+  double area = 0;
+  for (auto _ : state) {
+    page.pulse().set_alpha(0.2F + 0.1F * static_cast<float>(frame++ % 2));
+    area += page.draw().area;
+  }
+  report_area(state, area, frame);
+}
+BENCHMARK(BM_FrameFadingRing)->Unit(benchmark::kMillisecond);
 
 // A label whose text changes every frame among a few states, as a connection state does: after the
 // first round every text comes from the cache.

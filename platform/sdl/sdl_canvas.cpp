@@ -1,6 +1,7 @@
 #include "platform/sdl/sdl_canvas.hpp"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -29,10 +30,17 @@ SDL_Rect source_part(int width, int height, const engine::ScreenRect& part) {
   return part_of({0.0F, 0.0F, static_cast<float>(width), static_cast<float>(height)}, part);
 }
 
+// Draws outside a region are cut only by the frame's edges.
+constexpr SDL_Rect kNoClip{INT_MIN / 4, INT_MIN / 4, INT_MAX / 2, INT_MAX / 2};
+
 }  // namespace
 
-SdlCanvas::SdlCanvas(SDL_Renderer* renderer, SdlPictures& pictures, SdlText& text)
-    : renderer_(renderer), pictures_(pictures), text_(text) {}
+SdlCanvas::SdlCanvas(SDL_Renderer* renderer, SdlPictures& pictures, SdlText& text, SDL_Surface* frame)
+    : renderer_(renderer),
+      pictures_(pictures),
+      text_(text),
+      frame_(frame != nullptr && can_blend_into(frame) ? frame : nullptr),
+      clip_(kNoClip) {}
 
 SDL_FRect SdlCanvas::to_pixels(const engine::ScreenRect& r) const {
   return {r.x * scale_, r.y * scale_, r.w * scale_, r.h * scale_};
@@ -51,6 +59,7 @@ void SdlCanvas::begin_region(const engine::ScreenRect& region) {
 void SdlCanvas::end_region() {
   clear_unless_covered(nullptr);
   SDL_RenderSetClipRect(renderer_, nullptr);
+  clip_ = kNoClip;
 }
 
 void SdlCanvas::clear_unless_covered(const SDL_Rect* opaque) {
@@ -92,6 +101,14 @@ void SdlCanvas::draw_part(const Source& source, const SDL_FRect& dest, const eng
   }
   const SDL_Rect from = source_part(source.width, source.height, part);
   if (from.w > 0 && from.h > 0) {
+    copy(source, from, to);
+  }
+}
+
+void SdlCanvas::copy(const Source& source, const SDL_Rect& from, const SDL_Rect& to) {
+  if (source.direct) {
+    blend_copy(*source.pixels, from, frame_, to, clip_, source.colour);
+  } else {
     SDL_RenderCopy(renderer_, source.texture, &from, &to);
   }
 }
@@ -118,7 +135,7 @@ void SdlCanvas::draw_wedge(const Source& source, const SDL_FRect& dest, const st
     const int sw = std::max(1, static_cast<int>(std::lround(span.x_end * kx)) - sx);
     const SDL_Rect from{sx, sy, std::min(sw, source.width - sx), 1};
     const SDL_Rect row{to.x + span.x_begin, to.y + span.y, span.x_end - span.x_begin, 1};
-    SDL_RenderCopy(renderer_, source.texture, &from, &row);
+    copy(source, from, row);
   }
 }
 
@@ -145,6 +162,17 @@ void SdlCanvas::draw_picture(const engine::PictureDraw& draw) {
   source.width = picture->width;
   source.height = picture->height;
   const bool blend = !picture->opaque || tint.a != 255;
+  // SDL blends a plain copy with fast loops of its own, but a tinted or faded one with a slow generic
+  // loop (after stretching a scaled one into a temporary surface).
+  const bool modulated = tint.r != 255 || tint.g != 255 || tint.b != 255 || tint.a != 255;
+  if (blend && modulated && frame_ != nullptr && picture->pixels.pixels != nullptr) {
+    // What SDL has queued must reach the frame before the canvas writes into it.
+    SDL_RenderFlush(renderer_);
+    source.pixels = &picture->pixels;
+    source.direct = true;
+    draw_parts(source, dest, draw.method, draw.fill);
+    return;
+  }
   SDL_SetTextureBlendMode(picture->texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
   SDL_SetTextureColorMod(picture->texture, tint.r, tint.g, tint.b);
   SDL_SetTextureAlphaMod(picture->texture, tint.a);

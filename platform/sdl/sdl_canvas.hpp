@@ -1,6 +1,8 @@
 // The engine's Canvas on an SDL renderer: screen design units scaled to the current render target's
 // pixels, pictures tinted and cut by their fill (a radial fill as the quarters it covers whole plus
 // its wedge copied row by row), text from the text cache. Internal to the SDL backend.
+// When the renderer is the software renderer drawing into a surface the canvas is given, blended
+// pictures are composited into that surface directly (frame_blend.hpp) rather than through SDL.
 #pragma once
 
 #include <SDL.h>
@@ -15,7 +17,9 @@ namespace platform {
 
 class SdlCanvas final : public engine::Canvas {
  public:
-  SdlCanvas(SDL_Renderer* renderer, SdlPictures& pictures, SdlText& text);
+  /// `frame` is the surface `renderer` draws into when it is a software renderer on a surface that
+  /// blend_copy can write, otherwise null.
+  SdlCanvas(SDL_Renderer* renderer, SdlPictures& pictures, SdlText& text, SDL_Surface* frame = nullptr);
 
   /// Pixels of the render target per design unit.
   void set_scale(float pixels_per_unit) { scale_ = pixels_per_unit; }
@@ -29,12 +33,15 @@ class SdlCanvas final : public engine::Canvas {
 
  private:
   // What a picture draw paints with: a texture (its tint already set on it), or, when null, the colour
-  // set on the renderer; `colour` is that tint or colour.
+  // set on the renderer; `colour` is that tint or colour. With `direct`, the texture's pixels are
+  // blended into the frame surface by the canvas itself.
   struct Source {
     SDL_Texture* texture;
     int width;
     int height;
     SDL_Color colour;
+    const PicturePixels* pixels = nullptr;
+    bool direct = false;
   };
   SDL_FRect to_pixels(const engine::ScreenRect& r) const;
   /// Clears the current region unless `opaque` (the first draw's rectangle, when it hides everything
@@ -42,6 +49,7 @@ class SdlCanvas final : public engine::Canvas {
   void clear_unless_covered(const SDL_Rect* opaque);
   void draw_parts(const Source& source, const SDL_FRect& dest, engine::FillMethod method, float fill);
   void draw_part(const Source& source, const SDL_FRect& dest, const engine::ScreenRect& part);
+  void copy(const Source& source, const SDL_Rect& from, const SDL_Rect& to);
   void draw_wedge(const Source& source, const SDL_FRect& dest, const std::vector<engine::Vec2>& fan);
   SdlText::Key text_key(const engine::TextDraw& draw) const;
   /// Top-left pixel of a text block of `width` x `height` aligned in `draw.rect`.
@@ -51,6 +59,7 @@ class SdlCanvas final : public engine::Canvas {
   SdlPictures& pictures_;
   SdlText& text_;
   float scale_ = 1.0F;
+  SDL_Surface* frame_;
   SDL_Rect clip_{};
   bool clear_pending_ = false;
 };

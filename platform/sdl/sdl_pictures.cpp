@@ -124,6 +124,7 @@ SdlPictures::Picture SdlPictures::load(std::string_view path) {
     if (SDL_LockTexture(picture.texture, nullptr, &pixels, &pitch) == 0) {
       converted = convert_into(decoded.get(), format, pixels, pitch);
       SDL_UnlockTexture(picture.texture);
+      picture.pixels = {static_cast<const Uint32*>(pixels), pitch, picture.width, picture.height, picture.opaque};
     }
   } else {
     const int pitch = picture.width * 4;

@@ -10,6 +10,7 @@
 #include <unordered_map>
 
 #include "engine/ui/resources.hpp"
+#include "platform/sdl/frame_blend.hpp"
 
 namespace platform {
 
@@ -28,6 +29,9 @@ class SdlPictures {
     int height = 0;
     /// Every pixel is fully opaque, so an untinted draw may copy without blending.
     bool opaque = false;
+    /// The texture's own pixels, readable for as long as the texture lives: only on the software
+    /// renderer, whose textures are plain memory; null pixels elsewhere.
+    PicturePixels pixels;
   };
   /// The picture for a resource path, decoding it on first use.
   const Picture& get(std::string_view path);

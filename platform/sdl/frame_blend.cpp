@@ -1,0 +1,313 @@
+#include "platform/sdl/frame_blend.hpp"
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace platform {
+namespace {
+
+// Two 8-bit channels held in the low bytes of the two 16-bit halves of a word, so one multiply works
+// on both.
+constexpr Uint32 kLanes = 0x00FF00FFU;
+constexpr Uint32 kAlpha = 0xFF000000U;
+
+[[gnu::always_inline]] inline Uint32 div255(Uint32 x) { return (x + 1U + (x >> 8U)) >> 8U; }
+
+// x / 255 rounded down in each lane, exact for lanes up to 255 * 255.
+[[gnu::always_inline]] inline Uint32 div255_lanes(Uint32 x) {
+  return ((x + 0x00010001U + ((x >> 8U) & kLanes)) >> 8U) & kLanes;
+}
+
+// a + (b - a) * w / 128 rounded down, for every channel of two ARGB words; w in 0..127 (the precision of
+// SDL's own linear stretch).
+[[gnu::always_inline]] inline Uint32 lerp(Uint32 a, Uint32 b, Uint32 w) {
+  const Uint32 keep = 128U - w;
+  const Uint32 low = (((a & kLanes) * keep + (b & kLanes) * w) >> 7U) & kLanes;
+  const Uint32 high = ((((a >> 8U) & kLanes) * keep + ((b >> 8U) & kLanes) * w) >> 7U) & kLanes;
+  return low | (high << 8U);
+}
+
+// The same arithmetic as SDL's blitters for a modulated, blended copy, so the result matches theirs.
+// The vector form below does the same sums four pixels at a time and gives the same pixels.
+class Blend {
+ public:
+  explicit Blend(SDL_Color mod) : mod_(mod) {}
+
+  [[gnu::always_inline]] void over(Uint32 src, Uint32& dst) const {
+    const Uint32 a = div255((src >> 24U) * mod_.a);
+    if (a == 0) {
+      return;
+    }
+    src = (div255(((src >> 16U) & 0xFFU) * mod_.r) << 16U) | (div255(((src >> 8U) & 0xFFU) * mod_.g) << 8U) |
+          div255((src & 0xFFU) * mod_.b);
+    const Uint32 rb = div255_lanes((src & kLanes) * a) + div255_lanes((dst & kLanes) * (255U - a));
+    const Uint32 g = div255(((src >> 8U) & 0xFFU) * a) + div255(((dst >> 8U) & 0xFFU) * (255U - a));
+    dst = rb | (g << 8U);
+  }
+
+ private:
+  SDL_Color mod_;
+};
+
+#ifdef __SSE2__
+// Pixels widened to 16 bits a channel, two to a register.
+class Blend4 {
+ public:
+  explicit Blend4(SDL_Color mod)
+      : alpha_mod_(_mm_set1_epi16(static_cast<short>(mod.a))),
+        colour_mod_(_mm_set_epi16(255, mod.r, mod.g, mod.b, 255, mod.r, mod.g, mod.b)),
+        tinted_(mod.r != 255 || mod.g != 255 || mod.b != 255) {}
+
+  /// Blends four widened pixels (`low`: the first two) over the four frame pixels at `out`.
+  [[gnu::always_inline]] void over(__m128i low, __m128i high, Uint32* out) const {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+    const __m128i result =
+        _mm_packus_epi16(over2(low, _mm_unpacklo_epi8(dst, zero)), over2(high, _mm_unpackhi_epi8(dst, zero)));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_and_si128(result, _mm_set1_epi32(0x00FFFFFF)));
+  }
+
+ private:
+  // x / 255 rounded down, exact for every 16-bit x, as the word-at-a-time div255.
+  [[gnu::always_inline]] static __m128i div255(__m128i x) {
+    return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(static_cast<short>(0x8081))), 7);
+  }
+  [[gnu::always_inline]] __m128i over2(__m128i src, __m128i dst) const {
+    __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF);
+    a = div255(_mm_mullo_epi16(a, alpha_mod_));
+    if (tinted_) {
+      src = div255(_mm_mullo_epi16(src, colour_mod_));
+    }
+    const __m128i keep = _mm_sub_epi16(_mm_set1_epi16(255), a);
+    return _mm_add_epi16(div255(_mm_mullo_epi16(src, a)), div255(_mm_mullo_epi16(dst, keep)));
+  }
+
+  __m128i alpha_mod_;
+  __m128i colour_mod_;
+  bool tinted_;
+};
+
+[[gnu::always_inline]] inline __m128i lerp4(__m128i a, __m128i b, __m128i w) {
+  return _mm_add_epi16(a, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(b, a), w), 7));
+}
+
+[[gnu::always_inline]] inline bool all_clear(__m128i pixels) {
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(pixels, 24), _mm_setzero_si128())) == 0xFFFF;
+}
+
+[[gnu::always_inline]] inline __m128i load4(const Uint32* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+#endif
+
+// Blends `count` pixels of `in` over `out`, each first filtered `weight`/128 of the way to `toward`.
+void blend_row(const Uint32* in, const Uint32* toward, Uint32 weight, Uint32 fill, Uint32* out, int count,
+               SDL_Color mod) {
+  int x = 0;
+#ifdef __SSE2__
+  const Blend4 blend4(mod);
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i fill4 = _mm_set1_epi32(static_cast<int>(fill));
+  const __m128i w = _mm_set1_epi16(static_cast<short>(weight));
+  for (; x + 4 <= count; x += 4) {
+    const __m128i a = _mm_or_si128(load4(in + x), fill4);
+    const __m128i b = _mm_or_si128(load4(toward + x), fill4);
+    // Wholly transparent stretches are most of a soft ring or glow.
+    if (all_clear(_mm_or_si128(a, b))) {
+      continue;
+    }
+    blend4.over(lerp4(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), w),
+                lerp4(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), w), out + x);
+  }
+#endif
+  const Blend blend(mod);
+  for (; x < count; ++x) {
+    const Uint32 a = in[x] | fill;
+    const Uint32 b = toward[x] | fill;
+    if (((a | b) & kAlpha) != 0) {
+      blend.over(lerp(a, b, weight), out[x]);
+    }
+  }
+}
+
+// Where one frame pixel samples the picture along one axis: between `near` and `far`, `weight`/128 of
+// the way to `far`. Pixel centres map to pixel centres; beyond the outer centres the edge pixel repeats.
+struct Tap {
+  int near;
+  int far;
+  Uint32 weight;
+};
+
+std::vector<Tap> taps(int from_start, int from_size, int to_size, int first, int count) {
+  std::vector<Tap> out;
+  out.reserve(static_cast<std::size_t>(count));
+  for (int d = first; d < first + count; ++d) {
+    const std::int64_t fixed =
+        (static_cast<std::int64_t>(2 * d + 1) * from_size * 65536) / (2 * static_cast<std::int64_t>(to_size)) - 32768;
+    if (fixed <= 0) {
+      out.push_back({from_start, from_start, 0});
+      continue;
+    }
+    const int index = static_cast<int>(fixed >> 16);
+    if (index >= from_size - 1) {
+      out.push_back({from_start + from_size - 1, from_start + from_size - 1, 0});
+      continue;
+    }
+    out.push_back({from_start + index, from_start + index + 1, static_cast<Uint32>((fixed >> 9) & 0x7F)});
+  }
+  return out;
+}
+
+const Uint32* row_of(const PicturePixels& p, int y) {
+  return reinterpret_cast<const Uint32*>(reinterpret_cast<const Uint8*>(p.pixels) +
+                                         static_cast<std::ptrdiff_t>(y) * p.pitch);
+}
+
+Uint32* row_of(SDL_Surface* s, int y) {
+  return reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch);
+}
+
+// Picture rows filtered along x for the shown columns, kept while consecutive frame rows share them:
+// a picture row is filtered once however many frame rows it serves.
+class FilteredRows {
+ public:
+  FilteredRows(const PicturePixels& picture, const std::vector<Tap>& columns) : picture_(picture), columns_(columns) {
+    for (Row& r : rows_) {
+      r.pixels.resize(columns.size());
+    }
+#ifdef __SSE2__
+    // Each column's weight once per channel.
+    weights_.reserve(columns.size() * 4);
+    for (const Tap& t : columns) {
+      weights_.insert(weights_.end(), 4, static_cast<Sint16>(t.weight));
+    }
+#endif
+  }
+
+  const Uint32* row(int y) {
+    for (Row& r : rows_) {
+      if (r.y == y) {
+        r.used = ++clock_;
+        return r.pixels.data();
+      }
+    }
+    Row& r = rows_[0].used < rows_[1].used ? rows_[0] : rows_[1];
+    r.y = y;
+    r.used = ++clock_;
+    filter(row_of(picture_, y), r.pixels.data());
+    return r.pixels.data();
+  }
+
+ private:
+  struct Row {
+    int y = -1;
+    unsigned used = 0;
+    std::vector<Uint32> pixels;
+  };
+
+  void filter(const Uint32* in, Uint32* out) const {
+    const std::size_t count = columns_.size();
+    std::size_t x = 0;
+#ifdef __SSE2__
+    for (; x + 4 <= count; x += 4) {
+      const Tap* t = &columns_[x];
+      if (t[0].far == t[0].near + 1 && t[1].far == t[1].near + 1 && t[2].far == t[2].near + 1 &&
+          t[3].far == t[3].near + 1) {
+        // Each pixel's two samples are neighbours: one 8-byte load fetches both.
+        const __m128i first = _mm_unpacklo_epi64(pair(in + t[0].near), pair(in + t[1].near));
+        const __m128i second = _mm_unpacklo_epi64(pair(in + t[2].near), pair(in + t[3].near));
+        const __m128i a = _mm_unpacklo_epi64(_mm_shuffle_epi32(first, 0x08), _mm_shuffle_epi32(second, 0x08));
+        const __m128i b = _mm_unpacklo_epi64(_mm_shuffle_epi32(first, 0x0D), _mm_shuffle_epi32(second, 0x0D));
+        store(a, b, &weights_[x * 4], out + x);
+        continue;
+      }
+      const __m128i a = _mm_set_epi32(static_cast<int>(in[t[3].near]), static_cast<int>(in[t[2].near]),
+                                      static_cast<int>(in[t[1].near]), static_cast<int>(in[t[0].near]));
+      const __m128i b = _mm_set_epi32(static_cast<int>(in[t[3].far]), static_cast<int>(in[t[2].far]),
+                                      static_cast<int>(in[t[1].far]), static_cast<int>(in[t[0].far]));
+      store(a, b, &weights_[x * 4], out + x);
+    }
+#endif
+    for (; x < count; ++x) {
+      out[x] = lerp(in[columns_[x].near], in[columns_[x].far], columns_[x].weight);
+    }
+  }
+
+#ifdef __SSE2__
+  [[gnu::always_inline]] static __m128i pair(const Uint32* p) {
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  }
+  // Four filtered pixels from their samples `a` and `b` and their weights `w` (each four times).
+  [[gnu::always_inline]] static void store(__m128i a, __m128i b, const Sint16* w, Uint32* out) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i w_low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w));
+    const __m128i w_high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 8));
+    const __m128i low = lerp4(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), w_low);
+    const __m128i high = lerp4(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), w_high);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(low, high));
+  }
+#endif
+
+  const PicturePixels& picture_;
+  const std::vector<Tap>& columns_;
+#ifdef __SSE2__
+  std::vector<Sint16> weights_;
+#endif
+  std::array<Row, 2> rows_;
+  unsigned clock_ = 0;
+};
+
+void copy_unscaled(const PicturePixels& picture, const SDL_Rect& from, SDL_Surface* frame, const SDL_Rect& to,
+                   const SDL_Rect& shown, SDL_Color mod) {
+  const Uint32 fill = picture.opaque ? kAlpha : 0U;
+  for (int y = shown.y; y < shown.y + shown.h; ++y) {
+    const Uint32* in = row_of(picture, from.y + y - to.y) + (from.x + shown.x - to.x);
+    blend_row(in, in, 0, fill, row_of(frame, y) + shown.x, shown.w, mod);
+  }
+}
+
+void copy_scaled(const PicturePixels& picture, const SDL_Rect& from, SDL_Surface* frame, const SDL_Rect& to,
+                 const SDL_Rect& shown, SDL_Color mod) {
+  const std::vector<Tap> columns = taps(from.x, from.w, to.w, shown.x - to.x, shown.w);
+  const std::vector<Tap> rows = taps(from.y, from.h, to.h, shown.y - to.y, shown.h);
+  const Uint32 fill = picture.opaque ? kAlpha : 0U;
+  FilteredRows filtered(picture, columns);
+  for (int y = 0; y < shown.h; ++y) {
+    const Tap& row = rows[static_cast<std::size_t>(y)];
+    const Uint32* near = filtered.row(row.near);
+    const Uint32* far = filtered.row(row.far);
+    blend_row(near, far, row.weight, fill, row_of(frame, shown.y + y) + shown.x, shown.w, mod);
+  }
+}
+
+}  // namespace
+
+bool can_blend_into(const SDL_Surface* frame) {
+  return frame->pixels != nullptr && frame->format->format == SDL_PIXELFORMAT_RGB888;
+}
+
+void blend_copy(const PicturePixels& picture, const SDL_Rect& from, SDL_Surface* frame, const SDL_Rect& to,
+                const SDL_Rect& clip, SDL_Color mod) {
+  if (mod.a == 0 || from.w <= 0 || from.h <= 0) {
+    return;
+  }
+  const SDL_Rect bounds{0, 0, frame->w, frame->h};
+  SDL_Rect visible{};
+  SDL_Rect shown{};
+  if (SDL_IntersectRect(&to, &clip, &visible) == SDL_FALSE ||
+      SDL_IntersectRect(&visible, &bounds, &shown) == SDL_FALSE) {
+    return;
+  }
+  if (from.w == to.w && from.h == to.h) {
+    copy_unscaled(picture, from, frame, to, shown, mod);
+  } else {
+    copy_scaled(picture, from, frame, to, shown, mod);
+  }
+}
+
+}  // namespace platform
