@@ -1,0 +1,120 @@
+// The direct blend of tinted and faded pictures must look as SDL's own software renderer draws the same
+// copy: the same pixels when unscaled, within SDL's stretch rounding when scaled. A clipped blend (a
+// repaint of a changed region) must give inside the clip what the whole picture gives there, so that a
+// partly repainted picture shows no seam, and leave everything outside the clip alone.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/sdl/frame_blend.hpp"
+
+namespace {
+
+constexpr int kFrame = 300;
+
+struct SurfaceFree {
+  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using Surface = std::unique_ptr<SDL_Surface, SurfaceFree>;
+
+Surface frame_with_noise() {
+  Surface f(SDL_CreateRGBSurfaceWithFormat(0, kFrame, kFrame, 32, SDL_PIXELFORMAT_RGB888));
+  auto* px = static_cast<Uint32*>(f->pixels);
+  for (int i = 0; i < kFrame * kFrame; ++i) {
+    px[i] = (static_cast<Uint32>(i) * 2654435761U) & 0xFFFFFFU;
+  }
+  return f;
+}
+
+Uint32 picture_pixel(int x, int y) {
+  Uint32 a = static_cast<Uint32>((x * 7 + y * 3) % 300);
+  if (a > 255) {
+    a = 0;
+  }
+  return (a << 24) | (static_cast<Uint32>(x * 5 % 256) << 16) | (static_cast<Uint32>(y * 9 % 256) << 8) |
+         static_cast<Uint32>((x + y) % 256);
+}
+
+struct Row {
+  const char* name;
+  int width;
+  int height;
+  SDL_Rect to;
+  SDL_Rect clip;
+  SDL_Color mod;
+  int tolerance;
+};
+
+TEST(FrameBlend, MatchesSdlsSoftwareRendererAndKeepsToTheClip) {
+  ASSERT_EQ(SDL_InitSubSystem(0), 0);
+  const SDL_Rect whole{0, 0, kFrame, kFrame};
+  const Row rows[] = {
+      {"unscaled, faded", 90, 70, {20, 30, 90, 70}, whole, {255, 255, 255, 128}, 0},
+      {"unscaled, tinted and faded", 64, 64, {5, 5, 64, 64}, whole, {200, 255, 100, 77}, 0},
+      {"unscaled, tinted, opaque modulation", 120, 40, {100, 200, 120, 40}, whole, {255, 180, 255, 255}, 0},
+      {"grown by half, faded", 100, 80, {30, 40, 150, 120}, whole, {255, 255, 255, 200}, 3},
+      {"shrunk, tinted and faded", 160, 160, {10, 10, 107, 107}, whole, {100, 200, 255, 40}, 3},
+      {"grown past the frame edge", 100, 100, {220, 220, 150, 150}, whole, {255, 255, 255, 150}, 3},
+      {"cut to a clip rectangle", 100, 100, {50, 50, 150, 150}, {80, 90, 40, 30}, {255, 255, 255, 180}, 3},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Surface by_sdl = frame_with_noise();
+    Surface by_us = frame_with_noise();
+    const Surface before = frame_with_noise();
+    ASSERT_TRUE(platform::can_blend_into(by_us.get()));
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(by_sdl.get());
+    ASSERT_NE(renderer, nullptr) << SDL_GetError();
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, row.width, row.height);
+    void* pixels = nullptr;
+    int pitch = 0;
+    ASSERT_EQ(SDL_LockTexture(texture, nullptr, &pixels, &pitch), 0);
+    for (int y = 0; y < row.height; ++y) {
+      auto* line = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + y * pitch);
+      for (int x = 0; x < row.width; ++x) {
+        line[x] = picture_pixel(x, y);
+      }
+    }
+    SDL_UnlockTexture(texture);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureColorMod(texture, row.mod.r, row.mod.g, row.mod.b);
+    SDL_SetTextureAlphaMod(texture, row.mod.a);
+    const SDL_Rect from{0, 0, row.width, row.height};
+    SDL_RenderCopy(renderer, texture, &from, &row.to);
+    SDL_RenderFlush(renderer);
+
+    const platform::PicturePixels picture{static_cast<const Uint32*>(pixels), pitch, row.width, row.height, false};
+    platform::blend_copy(picture, from, by_us.get(), row.to, row.clip, row.mod);
+
+    int worst = 0;
+    bool outside_changed = false;
+    for (int y = 0; y < kFrame; ++y) {
+      for (int x = 0; x < kFrame; ++x) {
+        const int i = y * kFrame + x;
+        const Uint32 a = static_cast<Uint32*>(by_sdl->pixels)[i];
+        const Uint32 b = static_cast<Uint32*>(by_us->pixels)[i];
+        const SDL_Point p{x, y};
+        if (!SDL_PointInRect(&p, &row.clip)) {
+          outside_changed = outside_changed || b != static_cast<Uint32*>(before->pixels)[i];
+          continue;
+        }
+        for (int shift = 0; shift < 24; shift += 8) {
+          worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 255U) - static_cast<int>((b >> shift) & 255U)));
+        }
+      }
+    }
+    EXPECT_LE(worst, row.tolerance);
+    EXPECT_FALSE(outside_changed);
+    SDL_DestroyTexture(texture);
+    SDL_DestroyRenderer(renderer);
+  }
+}
+
+}  // namespace
