@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -111,6 +112,16 @@ int wait_ms(double seconds) {
   return static_cast<int>(std::ceil(seconds * 1000.0));
 }
 
+// Blocks until one of `fds` is readable or the time-out has passed (infinity: no limit).
+void wait_for_fds(std::span<const int> fds, double timeout_seconds) {
+  std::vector<pollfd> watched;
+  watched.reserve(fds.size());
+  for (const int fd : fds) {
+    watched.push_back({fd, POLLIN, 0});
+  }
+  poll(watched.data(), watched.size(), wait_ms(timeout_seconds));
+}
+
 // ---------------------------------------------------------------------------------------------------
 // [SECTION] headless frame
 // ---------------------------------------------------------------------------------------------------
@@ -158,11 +169,7 @@ class HeadlessDisplay final : public Display {
     if (!(timeout_seconds > 0.0)) {
       return;
     }
-    std::vector<pollfd> watched;
-    for (const int fd : fds) {
-      watched.push_back({fd, POLLIN, 0});
-    }
-    poll(watched.data(), watched.size(), wait_ms(timeout_seconds));
+    wait_for_fds(fds, timeout_seconds);
   }
 
   int frame_width() const override { return kFrameWidth; }
@@ -246,6 +253,8 @@ class WindowDisplay final : public Display {
     }
     renderer_ = make_window_renderer(window_.get());
     format_ = frame_format_of(renderer_.get());
+    const std::string_view driver = SDL_GetCurrentVideoDriver();
+    quiet_driver_ = driver == "offscreen" || driver == "dummy";
     try {
       waker_ = std::make_unique<FdWaker>();
     } catch (const std::runtime_error& e) {
@@ -306,6 +315,12 @@ class WindowDisplay final : public Display {
 
   void wait(double timeout_seconds, std::span<const int> fds) override {
     if (!(timeout_seconds > 0.0) || pending_ || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) {
+      return;
+    }
+    if (quiet_driver_) {
+      // These drivers deliver no events of their own, and SDL waits on them by polling every millisecond:
+      // the descriptors are all there is to wait for.
+      wait_for_fds(fds, timeout_seconds);
       return;
     }
     if (!fds.empty()) {
@@ -433,6 +448,8 @@ class WindowDisplay final : public Display {
   Uint32 format_ = SDL_PIXELFORMAT_RGB888;
   TexturePtr target_;
   std::unique_ptr<FdWaker> waker_;
+  // A video driver without events of its own (offscreen, dummy).
+  bool quiet_driver_ = false;
   std::unique_ptr<FrameDrawing> drawing_;
   Letterbox box_;
   std::optional<SDL_Event> pending_;
