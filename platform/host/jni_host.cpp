@@ -1,6 +1,5 @@
 #include "platform/host/jni_host.hpp"
 
-#include <dlfcn.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -131,30 +130,6 @@ CreatedVm& created_vm() {
   return created;
 }
 
-// The invocation functions of the JVM library. The library is opened only when a VM is first created, so
-// that runs with any other host neither load nor map it.
-struct InvocationApi {
-  jint (*get_created)(JavaVM**, jsize, jsize*) = nullptr;
-  jint (*create)(JavaVM**, void**, void*) = nullptr;
-};
-
-const InvocationApi& invocation_api() {
-  static const InvocationApi api = [] {
-    void* library = dlopen(VPNUI_JVM_LIBRARY, RTLD_NOW | RTLD_GLOBAL);
-    if (library == nullptr) {
-      throw std::runtime_error(std::string("cannot load the Java VM library: ") + dlerror());
-    }
-    InvocationApi found;
-    found.get_created = reinterpret_cast<decltype(found.get_created)>(dlsym(library, "JNI_GetCreatedJavaVMs"));
-    found.create = reinterpret_cast<decltype(found.create)>(dlsym(library, "JNI_CreateJavaVM"));
-    if (found.get_created == nullptr || found.create == nullptr) {
-      throw std::runtime_error("the Java VM library " VPNUI_JVM_LIBRARY " lacks the invocation functions");
-    }
-    return found;
-  }();
-  return api;
-}
-
 }  // namespace
 
 JavaVM* created_java_vm(const std::string& class_path) {
@@ -166,10 +141,9 @@ JavaVM* created_java_vm(const std::string& class_path) {
     }
     return created.vm;
   }
-  const InvocationApi& api = invocation_api();
   JavaVM* existing = nullptr;
   jsize count = 0;
-  if (api.get_created(&existing, 1, &count) == JNI_OK && count > 0) {
+  if (JNI_GetCreatedJavaVMs(&existing, 1, &count) == JNI_OK && count > 0) {
     throw std::runtime_error("a Java VM started elsewhere already runs in this process");
   }
   std::string class_path_option = "-Djava.class.path=" + class_path;
@@ -183,7 +157,7 @@ JavaVM* created_java_vm(const std::string& class_path) {
   init.ignoreUnrecognized = JNI_FALSE;
   JavaVM* vm = nullptr;
   JNIEnv* env = nullptr;
-  const jint result = api.create(&vm, reinterpret_cast<void**>(&env), &init);
+  const jint result = JNI_CreateJavaVM(&vm, reinterpret_cast<void**>(&env), &init);
   if (result != JNI_OK) {
     throw std::runtime_error("cannot start the Java VM (JNI error " + std::to_string(result) + ")");
   }
