@@ -15,7 +15,7 @@ if [ $# -gt 0 ]; then
   exec "$program" "$@"
 fi
 
-out="$build/demo-screenshots"
+out="$(cd "$build" && pwd)/demo-screenshots"
 rm -rf "$out" && mkdir -p "$out/data"
 coproc APP { "$program" --demo --headless --clock manual --automation stdio --data-dir "$out/data" 2>"$out/log.txt"; }
 id=0
