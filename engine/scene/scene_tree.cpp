@@ -114,11 +114,13 @@ std::vector<Component*> SceneTree::active_components() const {
 }
 
 void SceneTree::run_frame_steps() {
-  // Starts may activate further pages whose components then start in the same frame; the bound only
-  // protects against a start that keeps activating new components for ever.
+  std::vector<Component*> components = active_components();
+  // Starts may activate further pages whose components then start in the same frame, so the list is
+  // taken again only after a round that started something; the bound only protects against a start that
+  // keeps activating new components for ever.
   for (int round = 0; round < 16; ++round) {
     bool any = false;
-    for (Component* c : active_components()) {
+    for (Component* c : components) {
       if (!c->started_ && c->awoken_) {
         c->started_ = true;
         any = true;
@@ -128,8 +130,9 @@ void SceneTree::run_frame_steps() {
     if (!any) {
       break;
     }
+    components = active_components();
   }
-  for (Component* c : active_components()) {
+  for (Component* c : components) {
     // An earlier step this frame may have hidden or destroyed the node.
     if (c->started_ && c->node().active_in_hierarchy() && !c->node().destroy_requested()) {
       guarded("update", [c] { c->update(); });

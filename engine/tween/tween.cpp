@@ -79,7 +79,7 @@ bool Sequence::visible() const {
                      [](const Element& e) { return e.tween && !e.done && e.tween->target_visible(); });
 }
 
-bool Sequence::play_loop_until(double loop_time) {
+void Sequence::play_loop_until(double loop_time) {
   double s = loop_time;
   if (ease_ && duration_ > 0.0) {
     s = static_cast<double>(apply_ease(*ease_, static_cast<float>(std::min(1.0, loop_time / duration_)))) * duration_;
@@ -87,7 +87,6 @@ bool Sequence::play_loop_until(double loop_time) {
       s = duration_;
     }
   }
-  bool wrote_visible = false;
   for (Element& e : elements_) {
     if (e.done) {
       continue;
@@ -99,18 +98,16 @@ bool Sequence::play_loop_until(double loop_time) {
       e.done = true;
       guarded("tween step", e.step);
       if (finished_) {
-        return wrote_visible;
+        return;
       }
       continue;
     }
     const double local = s - e.start;
-    wrote_visible = wrote_visible || e.tween->target_visible();
     e.tween->run(std::min(local, e.tween->duration()));
     if (local >= e.tween->duration()) {
       e.done = true;
     }
   }
-  return wrote_visible;
 }
 
 void Sequence::restart_loop() {
@@ -119,28 +116,27 @@ void Sequence::restart_loop() {
   }
 }
 
-bool Sequence::advance_to(double elapsed) {
+void Sequence::advance_to(double elapsed) {
   if (finished_) {
-    return false;
+    return;
   }
   if (lost()) {
     finished_ = true;
-    return false;
+    return;
   }
   if (duration_ <= 0.0) {
-    const bool wrote = play_loop_until(0.0);
+    play_loop_until(0.0);
     finished_ = true;
-    return wrote;
+    return;
   }
-  bool wrote = false;
   for (int guard = 0; guard < kMaxLoopsPerAdvance && !finished_; ++guard) {
     const double loop_time = elapsed - loop_ * duration_;
     const bool last_loop = loops_ > 0 && loop_ >= loops_ - 1;
     if (loop_time < duration_) {
-      wrote = play_loop_until(loop_time) || wrote;
+      play_loop_until(loop_time);
       break;
     }
-    wrote = play_loop_until(duration_) || wrote;
+    play_loop_until(duration_);
     if (last_loop) {
       finished_ = true;
       break;
@@ -148,7 +144,6 @@ bool Sequence::advance_to(double elapsed) {
     ++loop_;
     restart_loop();
   }
-  return wrote;
 }
 
 double Sequence::next_step_elapsed() const {
@@ -188,9 +183,8 @@ void TweenRunner::play(std::unique_ptr<Tween> tween) {
   sequences_.push_back(std::move(owned));
 }
 
-bool TweenRunner::advance(double time) {
+void TweenRunner::advance(double time) {
   frame_time_ = time;
-  bool wrote = false;
   // Index loop: a step may start new sequences, which first advance in the next frame.
   const std::size_t count = sequences_.size();
   for (std::size_t i = 0; i < count; ++i) {
@@ -199,21 +193,17 @@ bool TweenRunner::advance(double time) {
     if (elapsed <= 0.0) {
       continue;
     }
-    wrote = seq.advance_to(elapsed) || wrote;
+    seq.advance_to(elapsed);
   }
+  // A sequence ends when it has run out, when its owner is gone, or when every part is a tween whose
+  // target is gone.
   std::erase_if(sequences_, [](const auto& s) {
-    if (!s->finished_ && s->lost()) {
-      return true;
-    }
-    if (!s->finished_) {
-      const bool all_lost = !s->elements_.empty() && std::all_of(s->elements_.begin(), s->elements_.end(), [](const auto& e) {
-        return e.tween && e.tween->target_lost();
-      });
-      return all_lost;
-    }
-    return true;
+    const auto& parts = s->elements_;
+    const bool targets_gone = !parts.empty() && std::all_of(parts.begin(), parts.end(), [](const auto& e) {
+      return e.tween && e.tween->target_lost();
+    });
+    return s->finished_ || s->lost() || targets_gone;
   });
-  return wrote;
 }
 
 double TweenRunner::next_due(bool& animating) const {

@@ -78,9 +78,9 @@ class Sequence {
     std::function<void()> step;
     bool done = false;
   };
-  /// Moves the timeline to `elapsed` seconds since the start; returns true when it wrote anything visible.
-  bool advance_to(double elapsed);
-  bool play_loop_until(double loop_time);
+  /// Moves the timeline to `elapsed` seconds since the start.
+  void advance_to(double elapsed);
+  void play_loop_until(double loop_time);
   void restart_loop();
   bool lost() const;
   bool visible() const;
@@ -111,8 +111,8 @@ class TweenRunner {
   /// Plays one tween on its own. A tween of duration 0 writes its end value at once.
   void play(std::unique_ptr<Tween> tween);
 
-  /// Advances every sequence to `time`; returns true when a visible value changed.
-  bool advance(double time);
+  /// Advances every sequence to `time`. What a tween writes on a shown node marks the tree changed itself.
+  void advance(double time);
   std::size_t running() const { return sequences_.size(); }
   /// Frame time at which a step is next due, or infinity; `animating` tells whether any sequence moves
   /// something visible and so needs every frame.

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -14,7 +13,6 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "engine/core/clock.hpp"
@@ -29,6 +27,7 @@
 #include "platform/automation/scene_query.hpp"
 #include "platform/host/record_host.hpp"
 #include "platform/http/curl_http_client.hpp"
+#include "tests/support/http_engine_rig.hpp"
 #include "src/ads/ad_control.hpp"
 #include "src/app/main_app.hpp"
 #include "src/bridge/android_control.hpp"
@@ -127,19 +126,8 @@ class MainScene : public ::testing::Test {
     http = std::make_unique<platform::CurlHttpClient>();
     engine.set_http(http.get());
   }
-  /// Runs frames until `condition` holds; false when 10 s of real time passed first. Transfers move in real
-  /// time, so frames are spaced by a millisecond.
-  bool RunUntil(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() >= deadline) {
-        return false;
-      }
-      engine.run_frame();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-  }
+  /// Runs frames until `condition` holds; false when 10 s of real time passed first.
+  bool RunUntil(const std::function<bool()>& condition) { return test_support::run_frames_until(engine, condition); }
   void Frames(int count) {
     for (int i = 0; i < count; ++i) {
       engine.run_frame();

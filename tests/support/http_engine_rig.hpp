@@ -14,6 +14,20 @@
 
 namespace test_support {
 
+/// Runs frames of `engine` until `condition` holds; false when 10 s of real time passed first. Transfers
+/// move in real time, so the frames are spaced by a millisecond.
+inline bool run_frames_until(engine::Engine& engine, const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
+    engine.run_frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
 /// The client outlives the engine, which gives up its waiting requests when it goes.
 struct HttpEngineRig {
   engine::ManualClock clock;
@@ -24,18 +38,7 @@ struct HttpEngineRig {
     engine.set_http(&client);
   }
 
-  /// Runs frames until `condition` holds; false when 10 s of real time passed first.
-  bool run_until(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() >= deadline) {
-        return false;
-      }
-      engine.run_frame();
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-  }
+  bool run_until(const std::function<bool()>& condition) { return run_frames_until(engine, condition); }
 
   void run_frames(int count) {
     for (int n = 0; n < count; ++n) {
