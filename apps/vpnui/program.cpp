@@ -18,6 +18,7 @@
 #include "platform/automation/readouts.hpp"
 #include "platform/automation/transport.hpp"
 #include "platform/demo/demo_services.hpp"
+#include "platform/host/host_contract.hpp"
 #include "platform/host/host_factory.hpp"
 #include "platform/http/curl_http_client.hpp"
 #include "platform/sdl/sdl_display.hpp"
@@ -166,6 +167,7 @@ int run_checked(const platform::Options& options) {
 
   engine::Engine engine(*clock);
   engine.set_host(host.get());
+  engine.set_expendable_messages(platform::is_traffic_report);
   engine.set_http(&http);
   engine.set_store(store.get());
   engine.tree().register_scene("Splash", [splash_layout](engine::SceneTree& tree) { splash_layout.build_scene(tree); });

@@ -11,7 +11,7 @@ Log& Log::instance() {
 }
 
 void Log::write(std::string_view line) {
-  std::string text(line);
+  std::string text = line.size() > kMaxLine ? excerpt(line, kMaxLine) : std::string(line);
   std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
   std::lock_guard lock(mutex_);
   if (echo_) {
@@ -19,10 +19,12 @@ void Log::write(std::string_view line) {
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fputc('\n', stderr);
   }
-  if (ring_.size() == kCapacity) {
+  ring_bytes_ += text.size();
+  ring_.push_back(std::move(text));
+  while (ring_.size() > kCapacity || ring_bytes_ > kByteBudget) {
+    ring_bytes_ -= ring_.front().size();
     ring_.pop_front();
   }
-  ring_.push_back(std::move(text));
 }
 
 std::vector<std::string> Log::lines() const {
@@ -34,6 +36,7 @@ std::vector<std::string> Log::take() {
   std::lock_guard lock(mutex_);
   std::vector<std::string> out(std::make_move_iterator(ring_.begin()), std::make_move_iterator(ring_.end()));
   ring_.clear();
+  ring_bytes_ = 0;
   return out;
 }
 
@@ -43,5 +46,16 @@ void Log::set_echo(bool echo) {
 }
 
 void log_line(std::string_view line) { Log::instance().write(line); }
+
+std::string excerpt(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit) {
+    return std::string(text);
+  }
+  std::size_t cut = limit;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) {
+    --cut;
+  }
+  return std::string(text.substr(0, cut)) + "... (" + std::to_string(text.size()) + " bytes)";
+}
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 // The engine log: single text lines with no format of their own, written to stderr and kept in an
-// in-memory ring that the automation interface reads. Safe to write from any thread.
+// in-memory ring that the automation interface reads. The ring is bounded by a line count and a byte
+// budget, so outside text that reaches the log cannot pin memory. Safe to write from any thread.
 #pragma once
 
 #include <cstddef>
@@ -15,6 +16,13 @@ class Log {
  public:
   static Log& instance();
 
+  /// Most lines the ring keeps.
+  static constexpr std::size_t kCapacity = 4096;
+  /// Most bytes of line text the ring keeps; the oldest lines go first to stay within it.
+  static constexpr std::size_t kByteBudget = 1 << 20;
+  /// Longest line kept whole: a longer one is cut like `excerpt` cuts, with its length.
+  static constexpr std::size_t kMaxLine = 4096;
+
   /// Appends one line (a line end inside `line` is written as a space, so a line stays a line).
   void write(std::string_view line);
   /// The lines kept in the ring, oldest first.
@@ -26,13 +34,18 @@ class Log {
 
  private:
   Log() = default;
-  static constexpr std::size_t kCapacity = 4096;
   mutable std::mutex mutex_;
   std::deque<std::string> ring_;
+  std::size_t ring_bytes_ = 0;
   bool echo_ = true;
 };
 
 /// Writes one line to the engine log.
 void log_line(std::string_view line);
+
+/// How outside text (host payloads and names, answers, request lines) goes into a log line: whole when it
+/// is at most `limit` bytes, else its first bytes up to a UTF-8 character boundary, "...", and its length,
+/// as in `{"tp":2,"pad":"xxxx... (1048576 bytes)`.
+std::string excerpt(std::string_view text, std::size_t limit = 120);
 
 }  // namespace engine

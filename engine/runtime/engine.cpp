@@ -71,7 +71,7 @@ void Engine::cancel_http(HttpClient::Id id) {
 void Engine::deliver(const HostMessage& message) {
   Node* receiver = tree_.find_root(message.object);
   if (receiver == nullptr) {
-    log_line("host message " + message.message + " for unknown object " + message.object);
+    log_line("host message " + excerpt(message.message) + " for unknown object " + excerpt(message.object));
     return;
   }
   bool taken = false;
@@ -79,12 +79,12 @@ void Engine::deliver(const HostMessage& message) {
     if (c->awoken()) {
       // A handler that throws still knew the message: only a false answer means it is unknown.
       bool known = true;
-      guarded("host message " + message.message, [&] { known = c->receive_message(message.message, message.payload); });
+      guarded("host message " + excerpt(message.message), [&] { known = c->receive_message(message.message, message.payload); });
       taken = taken || known;
     }
   }
   if (!taken) {
-    log_line("host message " + message.message + " unknown to object " + message.object);
+    log_line("host message " + excerpt(message.message) + " unknown to object " + excerpt(message.object));
   }
 }
 
@@ -107,14 +107,20 @@ void Engine::run_frame() {
     }
   }
 
-  inbox_.clear();
+  polled_.clear();
   if (host_ != nullptr) {
-    guarded("host channel", [&] { host_->poll(now, inbox_); });
+    guarded("host channel", [&] { host_->poll(now, polled_); });
+  }
+  for (auto& m : polled_) {
+    backlog_.push(std::move(m));
   }
   for (auto& m : injected_) {
-    inbox_.push_back(std::move(m));
+    backlog_.push(std::move(m));
   }
   injected_.clear();
+  backlog_.log_drops(now, "engine");
+  inbox_.clear();
+  backlog_.take(kMessagesPerFrame, inbox_);
   for (const HostMessage& m : inbox_) {
     deliver(m);
   }
@@ -150,7 +156,7 @@ void Engine::run_frame() {
 double Engine::next_due() const {
   bool animating = false;
   double due = tweens_.next_due(animating);
-  if (animating || tree_.wants_frames() || !input_.empty() || !injected_.empty()) {
+  if (animating || tree_.wants_frames() || !input_.empty() || !injected_.empty() || !backlog_.empty()) {
     return time_;
   }
   if (host_ != nullptr) {

@@ -1,9 +1,12 @@
 // The runtime the app runs in: owns the scene tree and the tweens, holds the services (clock, host
 // channel, HTTP client, save store) and runs one frame in a fixed order: input events, host messages,
 // per-frame steps, HTTP completions, tweens, then end-of-frame changes (destruction, scene loads) and
-// drawing. An exception from any handler is logged as one line and the frame goes on.
+// drawing. An exception from any handler is logged as one line and the frame goes on. Host messages wait
+// in a bounded backlog and a frame delivers at most `kMessagesPerFrame` of them, so a flooding host can
+// neither grow memory nor stretch a frame without end.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -11,6 +14,7 @@
 #include <vector>
 
 #include "engine/core/clock.hpp"
+#include "engine/host/host_backlog.hpp"
 #include "engine/host/host_channel.hpp"
 #include "engine/http/http_client.hpp"
 #include "engine/runtime/input.hpp"
@@ -28,6 +32,9 @@ class Engine {
   /// Hands a pointer event to the UI (hit test and button actions).
   using PointerHandler = std::function<void(const InputEvent&)>;
 
+  /// Most host messages one frame delivers; the rest wait for the next frames.
+  static constexpr std::size_t kMessagesPerFrame = 256;
+
   explicit Engine(Clock& clock);
   ~Engine();
   Engine(const Engine&) = delete;
@@ -42,6 +49,8 @@ class Engine {
   Clock& clock() { return clock_; }
 
   void set_host(HostChannel* host) { host_ = host; }
+  /// Which waiting host messages are dropped first when more wait than the backlog holds (traffic reports).
+  void set_expendable_messages(HostBacklog::Expendable expendable) { backlog_.set_expendable(std::move(expendable)); }
   /// The host channel; throws HostCallError when none is set.
   HostChannel& host();
   void set_http(HttpClient* http) { http_ = http; }
@@ -90,6 +99,8 @@ class Engine {
   FrameObserver frame_observer_;
   std::vector<InputEvent> input_;
   std::vector<HostMessage> injected_;
+  std::vector<HostMessage> polled_;
+  HostBacklog backlog_;
   std::vector<HostMessage> inbox_;
   std::vector<HttpClient::Completion> completions_;
   std::map<HttpClient::Id, HttpDone> http_waiting_;

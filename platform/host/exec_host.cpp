@@ -23,19 +23,7 @@ namespace platform {
 
 namespace {
 
-constexpr std::size_t kExcerpt = 120;
 constexpr auto kGrace = std::chrono::seconds(1);
-
-std::string excerpt(std::string_view line) {
-  if (line.size() <= kExcerpt) {
-    return std::string(line);
-  }
-  std::size_t cut = kExcerpt;
-  while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) {
-    --cut;
-  }
-  return std::string(line.substr(0, cut)) + "...";
-}
 
 bool is_blank(std::string_view line) { return line.find_first_not_of(" \t\r") == std::string_view::npos; }
 
@@ -226,9 +214,10 @@ void ExecHost::poll(double, std::vector<engine::HostMessage>& out) {
   if (from_host_ >= 0) {
     bool ended = false;
     char buffer[65536];
-    for (;;) {
+    for (std::size_t read_bytes = 0; read_bytes < kPollBytes;) {
       const ssize_t got = ::read(from_host_, buffer, sizeof buffer);
       if (got > 0) {
+        read_bytes += static_cast<std::size_t>(got);
         std::string_view data(buffer, static_cast<std::size_t>(got));
         while (!data.empty()) {
           const std::size_t end = data.find('\n');
@@ -282,12 +271,12 @@ void ExecHost::take_line(std::string_view line, std::vector<engine::HostMessage>
   }
   engine::HostLineResult result = engine::parse_host_message_line(line);
   if (!result.message) {
-    engine::log_line(result.error + ", line skipped: " + excerpt(line));
+    engine::log_line(result.error + ", line skipped: " + engine::excerpt(line));
     return;
   }
   if (result.message->object != kReceiverObject) {
-    engine::log_line("host message " + result.message->message + " for unknown object '" + result.message->object +
-                     "' skipped");
+    engine::log_line("host message " + engine::excerpt(result.message->message) + " for unknown object '" +
+                     engine::excerpt(result.message->object) + "' skipped");
     return;
   }
   out.push_back(std::move(*result.message));

@@ -20,6 +20,8 @@ class ExecHost final : public engine::HostChannel {
   static constexpr int kDefaultStallMs = 5000;
   /// Longest host line kept; a longer one is logged and dropped.
   static constexpr std::size_t kMaxLine = 1 << 20;
+  /// Most bytes one poll reads; the rest waits in the pipe (and a host that keeps writing blocks there).
+  static constexpr std::size_t kPollBytes = 256 << 10;
 
   /// Starts `command`; throws std::runtime_error when it cannot be started. The host gets its own process
   /// group, so signals meant for the front end's terminal do not reach it.
@@ -33,8 +35,8 @@ class ExecHost final : public engine::HostChannel {
   /// Writes the call's line whole. Throws `HostCallError` when the host has exited, its stdin is closed, or
   /// it has not taken the line within the stall time (the channel is then closed for calls).
   void call(std::string_view method, std::span<const engine::HostArg> args) override;
-  /// Reads what the host wrote since the last poll, without waiting, and appends its messages. Notices and
-  /// logs once when the host has exited ("host exited with status N").
+  /// Reads what the host wrote since the last poll, up to `kPollBytes` and without waiting, and appends its
+  /// messages. Notices and logs once when the host has exited ("host exited with status N").
   void poll(double now, std::vector<engine::HostMessage>& out) override;
   /// The host's stdout while it is open, else -1.
   int wait_fd() const override { return from_host_; }

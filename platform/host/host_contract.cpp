@@ -54,4 +54,8 @@ bool host_declares(std::string_view name, std::string_view signature) {
                      [&](const HostMethod& method) { return method.name == name && method.signature == signature; });
 }
 
+bool is_traffic_report(const engine::HostMessage& message) {
+  return message.object == kReceiverObject && message.message == "SpeedCallback";
+}
+
 }  // namespace platform

@@ -14,6 +14,10 @@ namespace platform {
 /// The object the host addresses its messages to; messages for any other object are refused.
 inline constexpr std::string_view kReceiverObject = "AndroidHelper";
 
+/// Whether `message` is a traffic report: the first kind of waiting message to drop when a host sends
+/// faster than frames take its messages, as each report is superseded by the next.
+bool is_traffic_report(const engine::HostMessage& message);
+
 /// The JNI method signature of a void method taking `args`: "(Ljava/lang/String;I)V", "([JI)V", "()V".
 std::string jni_signature(std::span<const engine::HostArg> args);
 

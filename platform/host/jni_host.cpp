@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/core/log.hpp"
+#include "engine/host/host_backlog.hpp"
 #include "platform/host/host_contract.hpp"
 #include "platform/host/utf16.hpp"
 
@@ -21,8 +22,9 @@ namespace detail {
 
 // Messages from Java wait here for the main thread; guarded by `g_inbox_mutex` below.
 struct JniInbox {
+  JniInbox() { messages.set_expendable(is_traffic_report); }
   int event_fd = -1;
-  std::vector<engine::HostMessage> messages;
+  engine::HostBacklog messages;
 };
 
 }  // namespace detail
@@ -110,13 +112,13 @@ void JNICALL send_host_message(JNIEnv* env, jclass, jstring object, jstring mess
   {
     std::lock_guard lock(g_inbox_mutex);
     if (g_inbox != nullptr) {
-      g_inbox->messages.push_back(std::move(sent));
+      g_inbox->messages.push(std::move(sent));
       const std::uint64_t one = 1;
       [[maybe_unused]] const ssize_t written = ::write(g_inbox->event_fd, &one, sizeof one);
       return;
     }
   }
-  engine::log_line("JNI host: message " + sent.message + " dropped: no host channel is open");
+  engine::log_line("JNI host: message " + engine::excerpt(sent.message) + " dropped: no host channel is open");
 }
 
 struct CreatedVm {
@@ -287,7 +289,7 @@ void JniHost::call(std::string_view method, std::span<const engine::HostArg> arg
   }
 }
 
-void JniHost::poll(double, std::vector<engine::HostMessage>& out) {
+void JniHost::poll(double now, std::vector<engine::HostMessage>& out) {
   std::vector<engine::HostMessage> arrived;
   {
     // The descriptor is reset under the lock that senders queue and signal under, so a message sent
@@ -295,11 +297,13 @@ void JniHost::poll(double, std::vector<engine::HostMessage>& out) {
     std::lock_guard lock(g_inbox_mutex);
     std::uint64_t signalled = 0;
     [[maybe_unused]] const ssize_t got = ::read(inbox_->event_fd, &signalled, sizeof signalled);
-    arrived.swap(inbox_->messages);
+    inbox_->messages.take(inbox_->messages.size(), arrived);
+    inbox_->messages.log_drops(now, "JNI host");
   }
   for (engine::HostMessage& message : arrived) {
     if (message.object != kReceiverObject) {
-      engine::log_line("JNI host: message " + message.message + " for unknown object '" + message.object + "' skipped");
+      engine::log_line("JNI host: message " + engine::excerpt(message.message) + " for unknown object '" +
+                       engine::excerpt(message.object) + "' skipped");
       continue;
     }
     out.push_back(std::move(message));

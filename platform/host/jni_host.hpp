@@ -2,7 +2,7 @@
 // the activity up anew (the player class's static field), selects the void method by its name and the JNI
 // signature of the arguments sent, and calls it; nothing is cached. Messages come back through the native
 // method `send(String object, String message, String payload)` of a Java class, which Java may call from any
-// thread: they are queued, the wait descriptor (an eventfd) is signalled, and `poll` hands them over on the
+// thread: they are queued (a bounded backlog: past it the oldest traffic reports go first), the wait descriptor (an eventfd) is signalled, and `poll` hands them over on the
 // main thread. Messages for any object but "AndroidHelper" are logged and skipped; a null payload is an
 // empty text.
 //

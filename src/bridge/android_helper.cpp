@@ -76,7 +76,7 @@ bool AndroidHelper::receive_message(std::string_view message, std::string_view p
 }
 
 void AndroidHelper::ConnectCallback(std::string_view payload) {
-  engine::log_line(payload);
+  engine::log_line(engine::excerpt(payload));
   const ConnectType record = engine::read_json<ConnectType>(payload).value();
   MainApp* app = ControllerFor("ConnectCallback");
   if (app == nullptr) {

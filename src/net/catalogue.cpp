@@ -17,7 +17,7 @@ CatalogueOutcome apply_catalogue_answer(bool bl, std::string_view str, std::stri
     return CatalogueOutcome::unreadable;
   }
   if (envelope->ret != "200") {
-    engine::log_line("catalogue answer refused: ret " + (envelope->ret ? "\"" + *envelope->ret + "\"" : "absent"));
+    engine::log_line("catalogue answer refused: ret " + (envelope->ret ? "\"" + engine::excerpt(*envelope->ret) + "\"" : "absent"));
     return CatalogueOutcome::refused;
   }
   // The text is kept only once it reads as a catalogue: kept unreadable, it would stand for "a catalogue is

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 #include "engine/core/log.hpp"
 #include "engine/host/host_channel.hpp"
@@ -174,6 +175,20 @@ exit 0
   EXPECT_EQ(messages_[1].message, "After");
   EXPECT_TRUE(logged("host line longer than 1048576 bytes dropped"));
   EXPECT_EQ(log_.size(), 2u);
+}
+
+TEST_F(ExecHostTest, AFloodingHostIsReadABoundedAmountAPollAndNothingIsLost) {
+  const std::string line = R"({"object":"AndroidHelper","message":"SpeedCallback","payload":"{}"})";
+  platform::ExecHost host(host_command("yes '" + line + "' | head -n 100000\nexit 0\n"));
+  pollfd ready{host.wait_fd(), POLLIN, 0};
+  ASSERT_EQ(::poll(&ready, 1, 5000), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::vector<HostMessage> first;
+  host.poll(0.0, first);
+  EXPECT_GT(first.size(), 0u);
+  EXPECT_LE(first.size(), platform::ExecHost::kPollBytes / (line.size() + 1) + 1);
+  messages_ = std::move(first);
+  pump(host, [&] { return messages_.size() == 100000 && logged("host exited with status 0"); });
 }
 
 TEST_F(ExecHostTest, DestructionEndsAHostThatIgnoresItsInputAndTerm) {
