@@ -25,8 +25,9 @@
 #include "platform/store/data_dir.hpp"
 #include "platform/store/file_save_store.hpp"
 #include "src/ads/ad_control.hpp"
-#include "src/app/main_app.hpp"
+#include "src/app/main_scene.hpp"
 #include "src/app/settings.hpp"
+#include "src/bridge/android_control.hpp"
 
 namespace vpnui {
 namespace {
@@ -142,9 +143,14 @@ std::unique_ptr<engine::SaveStore> make_store(const platform::Options& options) 
   return std::make_unique<platform::FileSaveStore>(*dir);
 }
 
+/// The desktop build without a host takes the bridge's off-platform paths; every host counts as the phone.
+RunningPlatform running_platform(const platform::HostChoice& host) {
+  return host.kind == platform::HostKind::none ? RunningPlatform::desktop : RunningPlatform::android;
+}
+
 /// Values the automation `field` command reads from outside the scene tree.
-void register_readouts() {
-  platform::Readouts::instance().add("AdControl.m_AdInfo.SDKInfo", [](engine::JsonWriter& out) {
+void register_readouts(platform::Readouts& readouts) {
+  readouts.add("AdControl.m_AdInfo.SDKInfo", [](engine::JsonWriter& out) {
     out.value(std::string_view(AdControl::Instance().m_AdInfo->SDKInfo()));
   });
 }
@@ -154,7 +160,7 @@ int run_checked(const platform::Options& options) {
   const engine::Layout splash_layout = read_layout("Splash");
   const engine::Layout main_layout = read_layout("Main");
   const std::unique_ptr<platform::DemoServices> demo_services = start_demo_services(settings);
-  MainApp::UseSettings(settings);
+  AndroidControl::Instance().SetPlatform(running_platform(options.host_choice()));
 
   // Declared in this order so that everything the engine's components may reach while the engine goes
   // (demo services, host, HTTP client, save store) outlives it.
@@ -171,7 +177,8 @@ int run_checked(const platform::Options& options) {
   engine.set_http(&http);
   engine.set_store(store.get());
   engine.tree().register_scene("Splash", [splash_layout](engine::SceneTree& tree) { splash_layout.build_scene(tree); });
-  engine.tree().register_scene("Main", [main_layout](engine::SceneTree& tree) { main_layout.build_scene(tree); });
+  const CatalogueEndpoint catalogue{settings.catalogue_url, settings.catalogue_body};
+  engine.tree().register_scene("Main", main_scene_builder(main_layout, catalogue));
 
   engine::UiInput ui_input(engine.tree());
   engine.set_pointer_handler([&ui_input](const engine::InputEvent& event) { ui_input.handle(event); });
@@ -191,8 +198,8 @@ int run_checked(const platform::Options& options) {
   FrameLoop loop(engine, *clock, host.get(), &http, *display, signals, options.fps);
   std::optional<platform::AutomationServer> server;
   if (transport) {
-    register_readouts();
     platform::AutomationServices services;
+    register_readouts(services.readouts);
     services.engine = &engine;
     services.manual_clock = clock->is_manual() ? static_cast<engine::ManualClock*>(clock.get()) : nullptr;
     services.run_frame = [&loop] { loop.run_frame(); };

@@ -179,7 +179,7 @@ Finish get(AutomationServer& server, const Request& r, JsonWriter& out) {
 
 Finish field(AutomationServer& server, const Request& r, JsonWriter& out) {
   out.key("value");
-  write_field(server.engine().tree(), *text_arg(r, "path"), *server.services().readouts, out);
+  write_field(server.engine().tree(), *text_arg(r, "path"), server.services().readouts, out);
   return {};
 }
 
@@ -312,8 +312,8 @@ const std::vector<CommandEntry>& AutomationServer::commands() {
 
 AutomationServer::AutomationServer(AutomationServices services, AutomationTransport& transport)
     : services_(std::move(services)), transport_(transport) {
-  if (services_.engine == nullptr || services_.readouts == nullptr) {
-    throw std::invalid_argument("the automation server needs an engine and readouts");
+  if (services_.engine == nullptr) {
+    throw std::invalid_argument("the automation server needs an engine");
   }
   if (services_.manual_clock != nullptr && !services_.run_frame) {
     throw std::invalid_argument("the automation server needs a way to run frames on the manual clock");

@@ -42,7 +42,8 @@ struct AutomationServices {
   std::function<std::optional<std::string>()> take_click;
   /// Writes a PNG of the current frame; throws std::exception with the reason when it cannot.
   std::function<void(const std::string& path)> screenshot;
-  const Readouts* readouts = &Readouts::instance();
+  /// The values `field` reads from outside the scene tree.
+  Readouts readouts;
 };
 
 /// One argument of a command.

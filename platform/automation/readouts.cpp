@@ -2,11 +2,6 @@
 
 namespace platform {
 
-Readouts& Readouts::instance() {
-  static Readouts readouts;
-  return readouts;
-}
-
 void Readouts::add(std::string path, Write write) { by_path_.insert_or_assign(std::move(path), std::move(write)); }
 
 const Readouts::Write* Readouts::find(std::string_view path) const {

@@ -1,6 +1,6 @@
 // Values the automation `field` command reads that are not a field of a component in the scene tree, such as
-// the state of a single-instance class ("AdControl.m_AdInfo.SDKInfo"). The program registers each one by its
-// path; `field` looks here before it looks at components.
+// the state of a single-instance class ("AdControl.m_AdInfo.SDKInfo"). The program fills them in by path and
+// hands them to the automation server with its other services; `field` looks here before it looks at components.
 #pragma once
 
 #include <functional>
@@ -16,9 +16,6 @@ class Readouts {
  public:
   /// Writes the value as one JSON value; may throw std::exception, which `field` answers as an error.
   using Write = std::function<void(engine::JsonWriter&)>;
-
-  /// The readouts of this process.
-  static Readouts& instance();
 
   /// Registers (or replaces) the readout under `path`.
   void add(std::string path, Write write);

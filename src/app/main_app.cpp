@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 #include <string>
-#include <utility>
 
 #include "engine/core/log.hpp"
 #include "engine/json/json_writer.hpp"
@@ -69,16 +68,7 @@ Page& Required(Page* page, const char* field) {
 
 void ShowBanner() { AdControl::Instance().ShowBanner(0); }
 
-DeploymentSettings& SettingsInUse() {
-  static DeploymentSettings settings;
-  return settings;
-}
-
 }  // namespace
-
-void MainApp::UseSettings(DeploymentSettings settings) { SettingsInUse() = std::move(settings); }
-
-const DeploymentSettings& MainApp::Settings() { return SettingsInUse(); }
 
 MainApp& MainApp::Current() {
   if (m_this == nullptr) {
@@ -104,12 +94,11 @@ void MainApp::start() {
 // The answer arrives frames later; the request task belongs to this scene, so it is given up (and this
 // handler never runs) when the scene and this controller go.
 void MainApp::RequestCatalogue() {
-  const DeploymentSettings& settings = Settings();
-  if (!settings.catalogue_url) {
+  if (!m_Catalogue.url) {
     engine::log_line("MainApp: no catalogue endpoint is set, the catalogue is not requested");
     return;
   }
-  HttpRestful::Instance().Post(*settings.catalogue_url, settings.catalogue_body, [this](bool bl, const std::string& str) {
+  HttpRestful::Instance().Post(*m_Catalogue.url, m_Catalogue.body, [this](bool bl, const std::string& str) {
     on_start_catalogue_answer(bl, str, m_NodeData, m_VpnData, [this] { Required(m_MainView, "m_MainView").RefreshView(); });
   });
 }

@@ -4,9 +4,9 @@
 // main scene creates it, it publishes itself, resets the stored server choice, requests the catalogue and
 // the start-up adverts; when the scene starts, it opens the terms page unless the terms were accepted.
 //
-// The catalogue endpoint and request body come from the deployment settings, which the program hands in
-// through UseSettings before the main scene loads (with the catalogue URL already resolved: the demo
-// service's in a demo run). Without a catalogue URL the start-up logs one line and requests no catalogue.
+// The catalogue endpoint and request body are handed in by the main scene's builder before the scene wakes
+// (the program takes them from the deployment settings, with the URL already resolved: the demo service's
+// in a demo run). Without a catalogue URL the start-up logs one line and requests no catalogue.
 //
 // Errors: an opener or `RefreshSpeed` whose page reference the layout left unset throws std::logic_error
 // naming the field; a banner request that the host cannot take throws engine::HostCallError (after the
@@ -18,7 +18,6 @@
 #include <string>
 
 #include "engine/scene/component.hpp"
-#include "src/app/settings.hpp"
 #include "src/net/vpn_records.hpp"
 
 class MainView;
@@ -34,6 +33,14 @@ class FeedbackView;
 class AboutView;
 class ProgressAdView;
 
+/// Where the start-up asks for the catalogue.
+struct CatalogueEndpoint {
+  /// The catalogue URL; absent when there is none to ask.
+  std::optional<std::string> url;
+  /// The request body, sent byte for byte.
+  std::string body;
+};
+
 class MainApp : public engine::Component {
  public:
   /// The one controller, set when the main scene creates it; absent before (during the splash).
@@ -41,9 +48,8 @@ class MainApp : public engine::Component {
   /// The controller; throws std::logic_error while there is none.
   static MainApp& Current();
 
-  /// The deployment settings for every later start-up of the main scene (the program sets them once).
-  static void UseSettings(DeploymentSettings settings);
-  static const DeploymentSettings& Settings();
+  /// Where the creation steps request the catalogue; set before the scene wakes, not by the layout.
+  CatalogueEndpoint m_Catalogue;
 
   // The pages, set by the main scene's layout; all twelve are required.
   MainView* m_MainView = nullptr;

@@ -13,8 +13,6 @@ namespace {
 constexpr std::string_view kSucceeded = "AndroidControl call succ";
 constexpr std::string_view kFailed = "AndroidControl call Fail";
 
-bool OnAndroid() { return AndroidControl::Platform() == RunningPlatform::android; }
-
 void Send(std::string_view funcName, std::vector<engine::HostArg> args) {
   engine::Engine::current().host().call(funcName, args);
 }

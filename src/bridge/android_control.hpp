@@ -25,10 +25,10 @@ enum class RunningPlatform { android, ios, desktop };
 
 class AndroidControl : public Util::Singleton<AndroidControl> {
  public:
-  /// Sets the running platform for the whole process: the program picks desktop for `--host none` and
-  /// Android for every other host; tests pick iOS to cover its rows. Android until set.
-  static void SetPlatform(RunningPlatform platform) { s_platform = platform; }
-  static RunningPlatform Platform() { return s_platform; }
+  /// Sets the platform the call forms test: the program hands in desktop for `--host none` and Android for
+  /// every other host; tests pick iOS to cover its rows. Android until set, and again on a new instance.
+  void SetPlatform(RunningPlatform platform) { m_Platform = platform; }
+  RunningPlatform Platform() const { return m_Platform; }
 
   // Stored callbacks, each empty at first; written only by the call forms, run by the relays.
   Callback AdCompleteCallback;
@@ -91,5 +91,7 @@ class AndroidControl : public Util::Singleton<AndroidControl> {
   friend class Util::Singleton<AndroidControl>;
   AndroidControl() = default;
 
-  static inline RunningPlatform s_platform = RunningPlatform::android;
+  bool OnAndroid() const { return m_Platform == RunningPlatform::android; }
+
+  RunningPlatform m_Platform = RunningPlatform::android;
 };

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "app_fixture.hpp"
+#include "src/ads/ad_control.hpp"
+#include "src/bridge/android_control.hpp"
 
 namespace {
 
@@ -35,12 +37,12 @@ TEST_F(AdFacade, EachOperationSendsItsMethodOnAndroid) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     row.op(AdControl::Instance());
-    EXPECT_EQ(host.take_lines(), std::vector<std::string>{row.sent});
+    EXPECT_EQ(Calls(), std::vector<std::string>{row.sent});
   }
 }
 
 TEST_F(AdFacade, OnDesktopTheRewardedAdCompletesAtOnceAndNothingIsSent) {
-  AndroidControl::SetPlatform(RunningPlatform::desktop);
+  AndroidControl::Instance().SetPlatform(RunningPlatform::desktop);
   std::vector<std::string> seen;
   AdControl& ads = AdControl::Instance();
   ads.ShowRwAd("bonus", [&] { seen.push_back("complete"); }, [&] { seen.push_back("close"); }, [&] { seen.push_back("fail"); });
@@ -55,17 +57,17 @@ TEST_F(AdFacade, OnDesktopTheRewardedAdCompletesAtOnceAndNothingIsSent) {
   ads.HideBanner();
   EXPECT_EQ(TakeLog(), (std::vector<std::string>{"AndroidControl call succ", "AndroidControl call succ"}));
   EXPECT_EQ(seen, std::vector<std::string>{"complete"});
-  EXPECT_EQ(host.take_lines(), std::vector<std::string>{});
+  EXPECT_EQ(Calls(), std::vector<std::string>{});
 }
 
 TEST_F(AdFacade, OnIosTheRewardedAdDoesNothing) {
-  AndroidControl::SetPlatform(RunningPlatform::ios);
+  AndroidControl::Instance().SetPlatform(RunningPlatform::ios);
   std::vector<std::string> seen;
   AdControl::Instance().ShowRwAd("bonus", [&] { seen.push_back("complete"); }, {}, {});
   AdControl::Instance().HideBanner();
   EXPECT_EQ(seen, std::vector<std::string>{});
   EXPECT_EQ(TakeLog(), std::vector<std::string>{});
-  EXPECT_EQ(host.take_lines(), std::vector<std::string>{});
+  EXPECT_EQ(Calls(), std::vector<std::string>{});
 }
 
 TEST_F(AdFacade, OnlyTheLatestSdkInfoRequestHearsEachAnswer) {

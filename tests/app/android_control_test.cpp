@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app_fixture.hpp"
+#include "src/ads/ad_control.hpp"
+#include "src/bridge/android_control.hpp"
 
 namespace {
 
@@ -190,22 +192,22 @@ TEST_F(CallForms, SendStoreRelayAndLogByPlatform) {
     for (RunningPlatform platform : {RunningPlatform::android, RunningPlatform::ios, RunningPlatform::desktop}) {
       SCOPED_TRACE(std::string(row.name) + " on " + PlatformName(platform));
       AndroidControl::Depose();
-      AndroidControl::SetPlatform(platform);
+      AndroidControl::Instance().SetPlatform(platform);
       AndroidControl& bridge = AndroidControl::Instance();
       Probe probe;
       Prefill(bridge, probe);
-      host.take_lines();
+      Calls();
       TakeLog();
 
       row.call(bridge, probe);
 
       const OffAndroid expected_off = platform == RunningPlatform::ios ? row.ios : row.desktop;
       if (platform == RunningPlatform::android) {
-        EXPECT_EQ(host.take_lines(), row.sent);
+        EXPECT_EQ(Calls(), row.sent);
         EXPECT_EQ(probe.runs, std::vector<std::string>{});
         EXPECT_EQ(TakeLog(), std::vector<std::string>{});
       } else {
-        EXPECT_EQ(host.take_lines(), std::vector<std::string>{});
+        EXPECT_EQ(Calls(), std::vector<std::string>{});
         EXPECT_EQ(probe.runs, expected_off.runs);
         EXPECT_EQ(TakeLog(), expected_off.log);
       }
@@ -273,7 +275,7 @@ TEST_F(Relays, WithNothingStoredOnlyTheirLogLinesAppear) {
     EXPECT_EQ(TakeLog(), row.log);
   }
   EXPECT_EQ(AdControl::Instance().m_AdInfo->SDKInfo(), "");
-  EXPECT_EQ(host.take_lines(), std::vector<std::string>{});
+  EXPECT_EQ(Calls(), std::vector<std::string>{});
 }
 
 TEST_F(Relays, EachRunsWhatIsStoredAfterItsLogLine) {
@@ -327,7 +329,7 @@ TEST_F(Relays, ACallbackThatReplacesItselfFinishesSafely) {
   bridge.CompleteCallback();
   bridge.CompleteCallback();
   EXPECT_EQ(seen, (std::vector<std::string>{"xxx", "second"}));
-  EXPECT_EQ(host.take_lines(), (std::vector<std::string>{R"({"call":"showRwAd","args":["first"]})",
+  EXPECT_EQ(Calls(), (std::vector<std::string>{R"({"call":"showRwAd","args":["first"]})",
                                                          R"({"call":"showRwAd","args":["second"]})"}));
 }
 

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "app_fixture.hpp"
+#include "src/ads/ad_control.hpp"
+#include "src/bridge/android_control.hpp"
 
 namespace {
 
@@ -31,7 +33,7 @@ void ExpectLog(const std::vector<std::string>& actual, const std::vector<std::st
 
 class Receiver : public AppTest {
  protected:
-  void SetUp() override { StartMain(); }
+  void SetUp() override { StartBare(); }
 };
 
 TEST_F(Receiver, MessagesTable) {
@@ -99,7 +101,7 @@ TEST_F(Receiver, MessagesTable) {
     home.m_ConnectState = static_cast<ConnectState>(kBefore);
     App().m_Download = kDownBefore;
     App().m_Upload = kUpBefore;
-    host.take_lines();
+    Calls();
     TakeLog();
 
     Send(row.message, row.payload);
@@ -108,22 +110,22 @@ TEST_F(Receiver, MessagesTable) {
     EXPECT_EQ(App().m_Download, row.download);
     EXPECT_EQ(App().m_Upload, row.upload);
     ExpectLog(TakeLog(), row.log);
-    EXPECT_EQ(host.take_lines(), row.sent);
+    EXPECT_EQ(Calls(), row.sent);
     EXPECT_EQ(AdControl::Instance().m_AdInfo->SDKInfo(), "");
   }
 }
 
 TEST_F(Receiver, TrafficReportAnimatesAllThreeReadoutsAlsoOnHiddenPages) {
-  ASSERT_FALSE(PageNode("ConnectSuccessView").active_self());
-  ASSERT_FALSE(PageNode("SpeedTestView").active_self());
+  ASSERT_FALSE(Page("ConnectSuccessView").active_self());
+  ASSERT_FALSE(Page("SpeedTestView").active_self());
   Send("SpeedCallback", R"({"In":0,"Out":0,"diffIn":2048,"diffOut":512})");
-  RunFrames(30);
-  EXPECT_NE(Text(PageNode("MainView"), "Download"), "2.00kb/s");
-  RunFrames(30);
+  Frames(30);
+  EXPECT_NE(Text(Page("MainView"), "Download"), "2.00kb/s");
+  Frames(30);
   for (const char* page : {"MainView", "ConnectSuccessView", "SpeedTestView"}) {
     SCOPED_TRACE(page);
-    EXPECT_EQ(Text(PageNode(page), "Download"), "2.00kb/s");
-    EXPECT_EQ(Text(PageNode(page), "Upload"), "0.50kb/s");
+    EXPECT_EQ(Text(Page(page), "Download"), "2.00kb/s");
+    EXPECT_EQ(Text(Page(page), "Upload"), "0.50kb/s");
   }
 }
 
@@ -165,16 +167,16 @@ TEST_F(Receiver, StoredCallbacksRunOnEveryReportUntilAFormOverwritesThem) {
 }
 
 TEST_F(Receiver, TwoProgressReportsHalfASecondApartGiveTwoLoadingAdsHalfASecondApart) {
-  host.take_lines();
+  Calls();
   const std::int64_t first = clock.frame() + 1;
   Send("ProgressAdCallback");
-  EXPECT_TRUE(PageNode("ProgressAdView").active_self());
-  EXPECT_EQ(Text(PageNode("ProgressAdView"), "Content"), "Loading");
-  RunFrames(29);
+  EXPECT_TRUE(Page("ProgressAdView").active_self());
+  EXPECT_EQ(Text(Page("ProgressAdView"), "Content"), "Loading");
+  Frames(29);
   Send("ProgressAdCallback");
   const std::int64_t second = clock.frame();
   ASSERT_EQ(second - first, 30);
-  RunFrames(static_cast<int>(first + 59 - clock.frame()));
+  Frames(static_cast<int>(first + 59 - clock.frame()));
   const auto frame_time = [](std::int64_t frame) { return static_cast<double>(frame) / 60.0; };
   std::vector<std::pair<std::string, double>> calls;
   for (const auto& c : host.record().calls()) {
@@ -184,9 +186,9 @@ TEST_F(Receiver, TwoProgressReportsHalfASecondApartGiveTwoLoadingAdsHalfASecondA
   const std::string loading = R"({"call":"showIntAd","args":["loading"]})";
   EXPECT_EQ(calls, (std::vector<std::pair<std::string, double>>{{banner, frame_time(first)}, {banner, frame_time(second)}}));
 
-  RunFrames(1);  // 1.0 s after the first report
-  RunFrames(29);
-  RunFrames(1);  // 1.0 s after the second
+  Frames(1);  // 1.0 s after the first report
+  Frames(29);
+  Frames(1);  // 1.0 s after the second
   calls.clear();
   for (const auto& c : host.record().calls()) {
     calls.emplace_back(engine::host_call_line(c.method, c.args), c.time);
@@ -195,7 +197,7 @@ TEST_F(Receiver, TwoProgressReportsHalfASecondApartGiveTwoLoadingAdsHalfASecondA
                                                                {banner, frame_time(second)},
                                                                {loading, frame_time(first + 60)},
                                                                {loading, frame_time(second + 60)}}));
-  RunFrames(120);
+  Frames(120);
   EXPECT_EQ(host.record().calls().size(), 4U);
 }
 
@@ -203,10 +205,10 @@ TEST_F(Receiver, ARefusedBannerEndsTheProgressReportBeforeTheAdvertIsScheduled) 
   host.refused = "showBannerAd";
   TakeLog();
   Send("ProgressAdCallback");
-  EXPECT_TRUE(PageNode("ProgressAdView").active_self());
+  EXPECT_TRUE(Page("ProgressAdView").active_self());
   ExpectLog(TakeLog(), {"host message ProgressAdCallback failed: host refused showBannerAd"});
-  RunFrames(120);
-  EXPECT_EQ(host.take_lines(), std::vector<std::string>{});
+  Frames(120);
+  EXPECT_EQ(Calls(), std::vector<std::string>{});
 }
 
 TEST_F(Receiver, ARefusedHostCallKeepsTheCallbacksItsFormStored) {
@@ -230,20 +232,20 @@ TEST_F(ReceiverWithoutController, ReportsBeforeTheMainSceneChangeNothing) {
   const std::vector<Row> rows = {
       {"ConnectCallback", R"({"tp":2})"}, {"SpeedCallback", R"({"diffIn":2048,"diffOut":512})"}, {"ProgressAdCallback", ""}};
   for (SceneParts parts : {SceneParts{false, true, true}, SceneParts{true, false, true}}) {
-    StartMain(parts);
+    StartBare(parts);
     for (const Row& row : rows) {
       SCOPED_TRACE(std::string(row.message) + (parts.controller ? " without home page" : " without controller"));
       TakeLog();
       Send(row.message, row.payload);
-      RunFrames(90);
+      Frames(90);
       std::vector<std::string> expected;
       if (std::string(row.message) == "ConnectCallback") {
         expected.push_back(row.payload);
       }
       expected.push_back("AndroidHelper: " + std::string(row.message) + " ignored, there is no controller or home page yet");
       ExpectLog(TakeLog(), expected);
-      EXPECT_EQ(host.take_lines(), std::vector<std::string>{});
-      EXPECT_FALSE(PageNode("ProgressAdView").active_self());
+      EXPECT_EQ(Calls(), std::vector<std::string>{});
+      EXPECT_FALSE(Page("ProgressAdView").active_self());
       EXPECT_EQ(PageOf<MainView>("MainView").m_ConnectState, ConnectState::NO_CONNECT);
     }
   }
@@ -257,7 +259,7 @@ TEST_F(ReceiverWithoutController, TheReceiverSurvivesTheLoadOfTheMainScene) {
   ExpectLog(TakeLog(), {R"({"tp":2})", "AndroidHelper: ConnectCallback ignored*"});
 
   // The main scene of this test brings no receiver of its own: the splash's one takes the messages.
-  StartMain(SceneParts{true, true, false});
+  StartBare(SceneParts{true, true, false});
   ASSERT_NE(engine.tree().find_root("AndroidHelper"), nullptr);
   Send("ConnectCallback", R"({"tp":2})");
   EXPECT_EQ(PageOf<MainView>("MainView").m_ConnectState, ConnectState::CONNECTED);

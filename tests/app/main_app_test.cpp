@@ -14,7 +14,7 @@ using app_test::AppTest;
 using app_test::Bind;
 using app_test::SceneParts;
 
-const std::string kBanner = R"({"call":"showBannerAd","args":[0]})";
+const std::string kBanner(app_test::kBanner);
 
 struct OpenerRow {
   const char* op;
@@ -41,8 +41,8 @@ const engine::ComponentType& TypeOf(std::string_view name) {
 class Controller : public AppTest {
  protected:
   void SetUp() override {
-    StartMain();
-    host.take_lines();
+    StartBare();
+    Calls();
   }
   // Runs an operation the way a control bound to "MainApp.<op>" does.
   void Invoke(std::string_view op, std::int32_t arg = 0) { TypeOf("MainApp").operation(op)->invoke(App(), arg); }
@@ -53,7 +53,7 @@ TEST_F(Controller, PublishesItselfWhenTheMainSceneIsBuilt) { EXPECT_EQ(MainApp::
 TEST_F(Controller, EachOpenerShowsItsPageThenAsksForTheBannerOnEveryCall) {
   for (const OpenerRow& row : kOpeners) {
     SCOPED_TRACE(row.op);
-    engine::Node& page = PageNode(row.page);
+    engine::Node& page = Page(row.page);
     std::vector<std::string> shown_at_call;
     host.on_call = [&](std::string_view method) {
       if (row.own_call == nullptr || method != row.own_call) {
@@ -65,7 +65,7 @@ TEST_F(Controller, EachOpenerShowsItsPageThenAsksForTheBannerOnEveryCall) {
       EXPECT_TRUE(page.active_self());
       EXPECT_EQ(page.sibling_index() + 1, static_cast<int>(page.parent()->children().size()));
     }
-    std::vector<std::string> lines = host.take_lines();
+    std::vector<std::string> lines = Calls();
     std::erase_if(lines, [](const std::string& line) { return line.find(R"("showIntAd")") != std::string::npos; });
     EXPECT_EQ(lines, (std::vector<std::string>{kBanner, kBanner}));
     EXPECT_EQ(shown_at_call, (std::vector<std::string>{"showBannerAd after the page opened", "showBannerAd after the page opened"}));
@@ -80,34 +80,34 @@ TEST_F(Controller, ProgressOverlayTakesTheModeUnchanged) {
   };
   for (const Row& row : {Row{0, "Loading"}, Row{1, "Switching"}, Row{2, "Switching"}, Row{-1, "Switching"}}) {
     SCOPED_TRACE(row.mode);
-    engine::Node& overlay = PageNode("ProgressAdView");
+    engine::Node& overlay = Page("ProgressAdView");
     overlay.find("Fill")->get_component<engine::Image>()->set_fill_amount(0.6F);
     Invoke("ShowProgressAd", row.mode);
     EXPECT_TRUE(overlay.active_self());
     EXPECT_EQ(overlay.sibling_index() + 1, static_cast<int>(overlay.parent()->children().size()));
     EXPECT_EQ(Text(overlay, "Content"), row.text);
     EXPECT_EQ(overlay.find("Fill")->get_component<engine::Image>()->fill_amount(), 0.0F);
-    EXPECT_EQ(host.take_lines(), std::vector<std::string>{kBanner});
+    EXPECT_EQ(Calls(), std::vector<std::string>{kBanner});
   }
 }
 
 TEST_F(Controller, AFailedBannerRequestEndsTheOpenerAfterThePageOpened) {
   host.refused = "showBannerAd";
   EXPECT_THROW(App().ShowAboutView(), engine::HostCallError);
-  EXPECT_TRUE(PageNode("AboutView").active_self());
+  EXPECT_TRUE(Page("AboutView").active_self());
 }
 
 TEST_F(Controller, SpeedFanOutReachesAllThreeReadouts) {
   App().m_Download = 12.5F;
   App().m_Upload = 0.0F;
   App().RefreshSpeed();
-  RunFrames(60);
+  Frames(60);
   for (const char* page : {"MainView", "ConnectSuccessView", "SpeedTestView"}) {
     SCOPED_TRACE(page);
-    EXPECT_EQ(Text(PageNode(page), "Download"), "12.50kb/s");
-    EXPECT_EQ(Text(PageNode(page), "Upload"), "0.00kb/s");
+    EXPECT_EQ(Text(Page(page), "Download"), "12.50kb/s");
+    EXPECT_EQ(Text(Page(page), "Upload"), "0.00kb/s");
   }
-  EXPECT_EQ(host.take_lines(), std::vector<std::string>{});
+  EXPECT_EQ(Calls(), std::vector<std::string>{});
 }
 
 TEST_F(Controller, LayoutAndAutomationSeeTheFieldsAndOperations) {
@@ -142,7 +142,7 @@ TEST_F(Controller, LayoutAndAutomationSeeTheFieldsAndOperations) {
   Bind(App(), "m_NodeData", std::string("text"));
   EXPECT_EQ(App().m_NodeData, "text");
   EXPECT_THROW(Bind(App(), "m_VpnData", std::string("{}")), engine::LayoutValueError);
-  EXPECT_THROW(Bind(App(), "m_AboutView", &PageNode("FAQView")), engine::LayoutValueError);
+  EXPECT_THROW(Bind(App(), "m_AboutView", &Page("FAQView")), engine::LayoutValueError);
 
   for (const OpenerRow& row : kOpeners) {
     ASSERT_NE(type.operation(row.op), nullptr) << row.op;
@@ -179,8 +179,8 @@ TEST_F(Controller, EveryComponentIsRegisteredByItsClassName) {
 class ControllerLayoutFaults : public AppTest {};
 
 TEST_F(ControllerLayoutFaults, AnUnsetPageIsNamedAndNoBannerIsRequested) {
-  StartMain(SceneParts{true, false, true});
-  host.take_lines();
+  StartBare(SceneParts{true, false, true});
+  Calls();
   try {
     App().RefreshSpeed();
     ADD_FAILURE() << "RefreshSpeed ran without a home page";
@@ -189,11 +189,11 @@ TEST_F(ControllerLayoutFaults, AnUnsetPageIsNamedAndNoBannerIsRequested) {
   }
   App().m_AboutView = nullptr;
   EXPECT_THROW(App().ShowAboutView(), std::logic_error);
-  EXPECT_EQ(host.take_lines(), std::vector<std::string>{});
+  EXPECT_EQ(Calls(), std::vector<std::string>{});
 }
 
 TEST_F(ControllerLayoutFaults, TheControllerIsForgottenWithItsScene) {
-  StartMain();
+  StartBare();
   ASSERT_NE(MainApp::m_this, nullptr);
   engine.tree().load_scene("Splash");
   engine.run_frame();

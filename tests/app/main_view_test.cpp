@@ -16,16 +16,16 @@
 #include <vector>
 
 #include "engine/ui/resources.hpp"
-#include "main_scene_fixture.hpp"
+#include "app_fixture.hpp"
 #include "platform/sdl/sdl_display.hpp"
 
 namespace {
 
-using home_test::Bytes;
-using home_test::kBanner;
-using home_test::kOtherTab;
-using home_test::kSelectedTab;
-using home_test::MainScene;
+using app_test::Bytes;
+using app_test::kBanner;
+using app_test::kOtherTab;
+using app_test::kSelectedTab;
+using app_test::AppTest;
 
 constexpr const char* kState = "Canvas/Pages/MainView/State";
 constexpr const char* kButton = "Canvas/Pages/MainView/Connect/Button";
@@ -39,7 +39,7 @@ constexpr const char* kUpload = "Canvas/Pages/MainView/Rates/Upload";
 const std::string kConnectDe = R"({"call":"connectVpn","args":["{\"c\":\"de\",\"i\":\"10.0.0.1\",\"p\":443}"]})";
 const std::string kDisconnect = R"({"call":"disconnectVpn","args":[]})";
 
-class HomePage : public MainScene {
+class HomePage : public AppTest {
  protected:
   void SetUp() override {
     Start();
@@ -106,7 +106,7 @@ TEST_F(HomePage, EachReportedStateShowsItsTextPictureRingAndEffect) {
     EXPECT_EQ(Shown(kEffect), row.effect);
     EXPECT_EQ(Page("ConnectSuccessView").active_self(), row.summary_opened);
     const std::vector<std::string> expected =
-        row.summary_opened ? std::vector<std::string>{home_test::IntAd("connect_success"), std::string(kBanner)}
+        row.summary_opened ? std::vector<std::string>{app_test::IntAd("connect_success"), std::string(kBanner)}
                            : std::vector<std::string>{};
     EXPECT_EQ(Calls(), expected);
   }
@@ -329,9 +329,9 @@ bool Green(const Pixel& p) { return p.g > 140 && p.r < 120 && p.b < 170; }
 bool Dark(const Pixel& p) { return p.r + p.g + p.b < 3 * 90; }
 bool Dimmed(const Pixel& p) { return p.r < 215 && p.g < 215 && p.b < 215 && p.r > 150; }
 
-class HomeLook : public MainScene {
+class HomeLook : public AppTest {
  protected:
-  HomeLook() : MainScene(home_test::Options{60, false}) {}
+  HomeLook() : AppTest(app_test::Options{60, false}) {}
   void SetUp() override {
     shots_ = std::filesystem::temp_directory_path() / ("vpnui-home-look-" + std::to_string(getpid()));
     std::filesystem::create_directories(shots_);

@@ -7,23 +7,23 @@
 #include <string>
 #include <vector>
 
-#include "main_scene_fixture.hpp"
+#include "app_fixture.hpp"
 
 namespace {
 
-using home_test::Bytes;
-using home_test::IntAd;
-using home_test::kBanner;
-using home_test::kOtherTab;
-using home_test::kSelectedTab;
-using home_test::MainScene;
+using app_test::Bytes;
+using app_test::IntAd;
+using app_test::kBanner;
+using app_test::kOtherTab;
+using app_test::kSelectedTab;
+using app_test::AppTest;
 
 const std::string kConnect = R"({"call":"connectVpn","args":["{\"c\":\"jp\",\"i\":\"10.0.0.9\",\"p\":500}"]})";
 const std::string kDisconnect = R"({"call":"disconnectVpn","args":[]})";
 // 1.5 s at 60 frames per second.
 constexpr int kAdvertFrames = 90;
 
-class ModeTabs : public MainScene {
+class ModeTabs : public AppTest {
  protected:
   void SetUp() override {
     Start();
@@ -43,15 +43,15 @@ class ModeTabs : public MainScene {
       Home().ClickTab(index);
     }
   }
-  std::vector<home_test::Rgba> Colours() {
-    std::vector<home_test::Rgba> out;
+  std::vector<app_test::Rgba> Colours() {
+    std::vector<app_test::Rgba> out;
     for (const engine::Label* label : Home().m_ModeText) {
       out.push_back(Bytes(label->color()));
     }
     return out;
   }
-  static std::vector<home_test::Rgba> Selected(int index) {
-    std::vector<home_test::Rgba> out;
+  static std::vector<app_test::Rgba> Selected(int index) {
+    std::vector<app_test::Rgba> out;
     for (int i = 0; i < 4; ++i) {
       out.push_back(i == index ? kSelectedTab : kOtherTab);
     }

@@ -5,17 +5,17 @@
 #include <string>
 #include <vector>
 
-#include "main_scene_fixture.hpp"
+#include "app_fixture.hpp"
 
 namespace {
 
-using home_test::kBanner;
-using home_test::MainScene;
+using app_test::kBanner;
+using app_test::AppTest;
 
 constexpr const char* kContent = "Canvas/Pages/ProgressAdView/Card/Content";
 constexpr const char* kBar = "Canvas/Pages/ProgressAdView/Card/Bar";
 
-class Overlay : public MainScene {
+class Overlay : public AppTest {
  protected:
   void SetUp() override {
     Start();

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "tests/app/main_scene_fixture.hpp"
+#include "tests/app/app_fixture.hpp"
 
 namespace {
 
-using home_test::MainScene;
+using app_test::AppTest;
 
 // Pages with an opener control on the home page are opened by a tap on it; the others by their opener.
 struct Row {
@@ -28,7 +28,7 @@ const Row kRows[] = {
     {"AboutView", nullptr, &MainApp::ShowAboutView},
 };
 
-class SlidingPages : public MainScene {
+class SlidingPages : public AppTest {
  protected:
   void Open(const Row& row) {
     if (row.control != nullptr) {

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "main_scene_fixture.hpp"
+#include "app_fixture.hpp"
 #include "src/net/http_restful.hpp"
 #include "tests/support/loopback_server.hpp"
 
 namespace {
 
-using home_test::IntAd;
-using home_test::kBanner;
-using home_test::MainScene;
+using app_test::IntAd;
+using app_test::kBanner;
+using app_test::AppTest;
 using test_support::LoopbackServer;
 
 const std::string kBody = R"( {"actionId": 30008,"data":{"appid":"Ünïcode-Ä"}})";
@@ -31,14 +31,11 @@ std::string Envelope(const std::string& ret, const std::string& data) {
   return R"({"ret":")" + ret + R"(","data":")" + escaped + R"(","actionId":"30008"})";
 }
 
-class StartUp : public MainScene {
+class StartUp : public AppTest {
  protected:
   void SetUp() override {
     UseHttp();
-    DeploymentSettings settings;
-    settings.catalogue_url = server.url("/");
-    settings.catalogue_body = kBody;
-    MainApp::UseSettings(settings);
+    catalogue = {server.url("/"), kBody};
   }
   /// Starts and waits until the start-up's catalogue request has been answered.
   void StartAndAwaitCatalogue() {
@@ -117,7 +114,7 @@ TEST_F(StartUp, TheHomePageIsUsableBeforeTheAnswer) {
   ASSERT_TRUE(RunUntil([&] { return Country() == "de"; }));
 }
 
-class NoCatalogueEndpoint : public MainScene {};
+class NoCatalogueEndpoint : public AppTest {};
 
 TEST_F(NoCatalogueEndpoint, TheStartUpSaysSoAndStillAsksForTheAdverts) {
   UseHttp();

@@ -6,20 +6,20 @@
 #include <string>
 #include <vector>
 
-#include "main_scene_fixture.hpp"
+#include "app_fixture.hpp"
 
 namespace {
 
-using home_test::IntAd;
-using home_test::kBanner;
-using home_test::MainScene;
-using home_test::Options;
+using app_test::IntAd;
+using app_test::kBanner;
+using app_test::AppTest;
+using app_test::Options;
 
 constexpr const char* kDialog = "Canvas/Pages/TermView/Dialog";
 
-class FirstRun : public MainScene {
+class FirstRun : public AppTest {
  protected:
-  FirstRun() : MainScene(Options{60, false}) {}
+  FirstRun() : AppTest(Options{60, false}) {}
   engine::Node& Dialog() { return Node(kDialog); }
   float Dim() { return Page("TermView").get_component<engine::Image>()->alpha(); }
   bool Accepted() { return engine.store().get_bool("Term", false); }
@@ -142,7 +142,7 @@ TEST_F(FirstRun, WithAnotherPageAboveItTheBackKeyLeavesItAlone) {
 }
 
 TEST_F(FirstRun, AStoreThatCannotWriteStillClosesThePage) {
-  home_test::FailingStore failing;
+  app_test::FailingStore failing;
   engine.set_store(&failing);
   Start();
   Frames(30);
@@ -151,7 +151,7 @@ TEST_F(FirstRun, AStoreThatCannotWriteStillClosesThePage) {
   Frames(12);
   EXPECT_FALSE(Page("TermView").active_self());
   EXPECT_EQ(TakeLog(), std::vector<std::string>{"save store: disk full"});
-  engine.set_store(&memory);
+  engine.set_store(&store);
 }
 
 TEST_F(FirstRun, ReopenedAfterAcceptanceItOpensTheSameWayAndClosingWritesTrueAgain) {
@@ -169,7 +169,7 @@ TEST_F(FirstRun, ReopenedAfterAcceptanceItOpensTheSameWayAndClosingWritesTrueAga
   EXPECT_TRUE(Accepted());
 }
 
-class LaterRun : public MainScene {};
+class LaterRun : public AppTest {};
 
 TEST_F(LaterRun, NoTermsPageAndOneBannerRequest) {
   Start();

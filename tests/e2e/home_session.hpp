@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "e2e/program.hpp"
@@ -74,10 +75,15 @@ class CatalogueService {
   std::filesystem::path config_;
 };
 
+/// The arguments of a session; without `host` the program picks the host itself.
 inline std::vector<std::string> Args(const std::filesystem::path& data_dir, const std::filesystem::path& config,
-                                     const std::string& host) {
-  return {"--headless", "--clock", "manual", "--automation", "stdio", "--host", host,
-          "--data-dir", data_dir.string(), "--config", config.string()};
+                                     const std::optional<std::string>& host) {
+  std::vector<std::string> args{"--headless", "--clock", "manual", "--automation", "stdio",
+                                "--data-dir", data_dir.string(), "--config", config.string()};
+  if (host) {
+    args.insert(args.end(), {"--host", *host});
+  }
+  return args;
 }
 
 /// One run of the program, driven as a finger and a host would.
@@ -86,6 +92,8 @@ class Session {
   /// `host` is the --host choice: the recording host unless a test speaks with a real host process.
   Session(const std::filesystem::path& data_dir, const std::filesystem::path& config, const std::string& host = "record")
       : program_(std::make_unique<e2e::Program>(Args(data_dir, config, host))) {}
+  /// A session with exactly these arguments.
+  explicit Session(std::vector<std::string> args) : program_(std::make_unique<e2e::Program>(std::move(args))) {}
 
   e2e::Program& program() { return *program_; }
 
@@ -109,13 +117,17 @@ class Session {
     }
     Advance(0.5);
   }
-  /// As ToMainWithCatalogue, then closes the terms pop-up when it is open and lets it finish.
-  void ToHome() {
-    ToMainWithCatalogue();
+  /// Closes the terms pop-up when it is open and lets it finish.
+  void CloseTerms() {
     if (Get("TermView").flag("active")) {
       ASSERT_EQ(Tap("TermView.ClickBack"), "TermView.ClickBack");
       Advance(0.5);
     }
+  }
+  /// As ToMainWithCatalogue, then CloseTerms, and forgets the host calls made so far.
+  void ToHome() {
+    ToMainWithCatalogue();
+    CloseTerms();
     HostCalls();
   }
 

@@ -16,7 +16,6 @@
 #include "engine/ui/hit_test.hpp"
 #include "engine/ui/widgets.hpp"
 #include "platform/automation/automation_server.hpp"
-#include "platform/automation/readouts.hpp"
 #include "platform/host/record_host.hpp"
 
 namespace {
@@ -130,7 +129,8 @@ class AutomationServerTest : public ::testing::Test {
         throw std::runtime_error("no file named");
       }
     };
-    services.readouts = &readouts_;
+    services.readouts.add("Facade.m_Info.Sdk", [](engine::JsonWriter& out) { out.value("sdk 1.2"); });
+    services.readouts.add("Broken.m_x", [](engine::JsonWriter&) { throw std::runtime_error("not ready"); });
     server_.emplace(std::move(services), transport_);
     engine_.run_frame();
   }
@@ -185,7 +185,6 @@ class AutomationServerTest : public ::testing::Test {
   engine::MemorySaveStore store_;
   engine::Engine engine_;
   engine::UiInput input_;
-  platform::Readouts readouts_;
   FakeTransport transport_;
   std::optional<platform::AutomationServer> server_;
   AutomationTestPage* page_ = nullptr;
@@ -338,10 +337,8 @@ TEST_F(AutomationServerTest, FieldWritesValueFieldsAndRegisteredReadouts) {
   EXPECT_EQ(int64_t((*a)["value"]), 7);
   a = ask(R"({"id":2,"cmd":"field","path":"AutomationTestPage.m_Name"})");
   EXPECT_EQ(as_string((*a)["value"]), "page");
-  readouts_.add("AdControl.m_AdInfo.SDKInfo", [](engine::JsonWriter& out) { out.value("sdk 1.2"); });
-  a = ask(R"({"id":3,"cmd":"field","path":"AdControl.m_AdInfo.SDKInfo"})");
+  a = ask(R"({"id":3,"cmd":"field","path":"Facade.m_Info.Sdk"})");
   EXPECT_EQ(as_string((*a)["value"]), "sdk 1.2");
-  readouts_.add("Broken.m_x", [](engine::JsonWriter&) { throw std::runtime_error("not ready"); });
   a = ask(R"({"id":4,"cmd":"field","path":"Broken.m_x"})");
   EXPECT_FALSE(a->ok());
   EXPECT_EQ(a->error(), "not ready");
