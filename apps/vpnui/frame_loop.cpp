@@ -13,6 +13,8 @@ namespace {
 constexpr double kForever = std::numeric_limits<double>::infinity();
 /// How often transfers are moved on while any runs (the HTTP client offers nothing to wait on).
 constexpr double kTransferStep = 0.005;
+/// How often answers waiting for the automation driver to make room are tried again (room wakes no wait).
+constexpr double kAnswerStep = 0.005;
 
 }  // namespace
 
@@ -122,7 +124,13 @@ double FrameLoop::next_frame_time() const {
 
 void FrameLoop::wait(double timeout, bool with_host) {
   const bool transferring = http_ != nullptr && http_->transferring();
-  display_.wait(transferring ? std::min(timeout, kTransferStep) : timeout, wait_fds(with_host));
+  if (transferring) {
+    timeout = std::min(timeout, kTransferStep);
+  }
+  if (transport_ != nullptr && transport_->sending()) {
+    timeout = std::min(timeout, kAnswerStep);
+  }
+  display_.wait(timeout, wait_fds(with_host));
   if (transferring) {
     http_->drive();
   }

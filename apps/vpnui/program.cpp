@@ -203,6 +203,7 @@ int run_checked(const platform::Options& options) {
     services.engine = &engine;
     services.manual_clock = clock->is_manual() ? static_cast<engine::ManualClock*>(clock.get()) : nullptr;
     services.run_frame = [&loop] { loop.run_frame(); };
+    services.stopping = [&signals] { return signals.stop_requested(); };
     services.record_host = dynamic_cast<platform::RecordHost*>(host.get());
     services.take_click = [&ui_input]() -> std::optional<std::string> {
       std::optional<engine::Click> click = ui_input.take_last_click();

@@ -18,6 +18,12 @@ class Clock {
   virtual bool is_manual() const = 0;
 };
 
+/// The longest run of frames one request may ask of the manual clock (an `advance`, the frames up to a
+/// `--screenshot`): a simulated day, and never more than ten million frames whatever the frame rate, so
+/// that no request can hold the program for hours.
+inline constexpr double kMaxRunSeconds = 24.0 * 60.0 * 60.0;
+inline constexpr std::int64_t kMaxRunFrames = 10'000'000;
+
 /// Frame N runs at N / fps seconds, N counted as an integer so that sums never drift.
 class ManualClock final : public Clock {
  public:
@@ -28,7 +34,8 @@ class ManualClock final : public Clock {
   int fps() const { return fps_; }
   /// Number of the frame started last (-1 before the first).
   std::int64_t frame() const { return frame_; }
-  /// Frames that `advance` by `seconds` runs: ceil(seconds * fps).
+  /// Frames that `advance` by `seconds` runs: ceil(seconds * fps). `seconds` is at most kMaxRunSeconds
+  /// (callers refuse more), so the count always fits.
   std::int64_t frames_for(double seconds) const;
 
  private:

@@ -3,7 +3,9 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 
+#include "engine/core/clock.hpp"
 #include "engine/core/log.hpp"
 #include "engine/host/host_protocol.hpp"
 #include "platform/automation/scene_query.hpp"
@@ -110,11 +112,25 @@ Finish advance(AutomationServer& server, const Request& r, JsonWriter& out) {
   if (seconds && !(std::isfinite(*seconds) && *seconds >= 0.0)) {
     throw CommandError("seconds: expected a number of seconds, 0 or more");
   }
+  if (seconds && *seconds > engine::kMaxRunSeconds) {
+    throw CommandError("seconds: at most " + std::to_string(static_cast<std::int64_t>(engine::kMaxRunSeconds)) +
+                       " in one advance");
+  }
   if (frames && *frames < 0) {
     throw CommandError("frames: expected a whole number, 0 or more");
   }
   const std::int64_t count = frames ? *frames : clock->frames_for(*seconds);
+  if (count > engine::kMaxRunFrames ||
+      static_cast<double>(count) > engine::kMaxRunSeconds * static_cast<double>(clock->fps())) {
+    throw CommandError("advance of " + std::to_string(count) + " frames refused: at most " +
+                       std::to_string(engine::kMaxRunFrames) + " frames and " +
+                       std::to_string(static_cast<std::int64_t>(engine::kMaxRunSeconds)) + " s in one advance");
+  }
+  const auto& stopping = server.services().stopping;
   for (std::int64_t i = 0; i < count; ++i) {
+    if (stopping && stopping()) {
+      throw CommandError("advance stopped after " + std::to_string(i) + " frames: the program is ending");
+    }
     server.services().run_frame();
   }
   write_time(out, server.engine().time());
@@ -326,7 +342,7 @@ void AutomationServer::poll() {
     lines_.clear();
     waiting_ = {};
   }
-  for (std::string& line : got.lines) {
+  for (RequestLine& line : got.lines) {
     lines_.push_back(std::move(line));
   }
   handle_lines();
@@ -341,9 +357,13 @@ void AutomationServer::frame_done() {
 
 void AutomationServer::handle_lines() {
   while (!lines_.empty() && !waiting_ && !quit_) {
-    const std::string line = std::move(lines_.front());
+    const RequestLine line = std::move(lines_.front());
     lines_.pop_front();
-    handle(line);
+    if (line) {
+      handle(*line);
+    } else {
+      send_error(std::nullopt, "request line longer than " + std::to_string(kMaxRequestLine) + " bytes; dropped");
+    }
     if (waiting_ && services_.manual_clock != nullptr) {
       services_.run_frame();
       finish_waiting();

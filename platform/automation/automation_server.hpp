@@ -36,6 +36,8 @@ struct AutomationServices {
   /// Runs one whole frame of the program (the engine's frame and whatever the program does after it). Used
   /// with the manual clock only.
   std::function<void()> run_frame;
+  /// True once the program is asked to end (a stop signal): a long `advance` stops between frames.
+  std::function<bool()> stopping;
   /// The recording host of `--host record`, for host_calls.
   RecordHost* record_host = nullptr;
   /// The binding of the button the pointer input clicked since the last call (then forgotten), or nothing.
@@ -106,7 +108,7 @@ class AutomationServer {
 
   AutomationServices services_;
   AutomationTransport& transport_;
-  std::deque<std::string> lines_;
+  std::deque<RequestLine> lines_;
   Waiting waiting_;
   bool quit_ = false;
 };

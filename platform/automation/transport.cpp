@@ -7,51 +7,25 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <stdexcept>
+#include <string>
+
+#include "engine/core/log.hpp"
 
 namespace platform {
 namespace {
 
-/// Splits a byte stream into lines; a carriage return before the line end is dropped, blank lines skipped.
-class LineSplitter {
- public:
-  void add(std::string_view bytes, std::vector<std::string>& lines) {
-    pending_.append(bytes);
-    std::size_t start = 0;
-    for (std::size_t end; (end = pending_.find('\n', start)) != std::string::npos; start = end + 1) {
-      take(std::string_view(pending_).substr(start, end - start), lines);
-    }
-    pending_.erase(0, start);
-  }
-  /// The stream ended: an unfinished last line counts.
-  void finish(std::vector<std::string>& lines) {
-    take(pending_, lines);
-    pending_.clear();
-  }
-  void clear() { pending_.clear(); }
-
- private:
-  static void take(std::string_view line, std::vector<std::string>& lines) {
-    if (!line.empty() && line.back() == '\r') {
-      line.remove_suffix(1);
-    }
-    if (line.find_first_not_of(" \t") != std::string_view::npos) {
-      lines.emplace_back(line);
-    }
-  }
-  std::string pending_;
-};
+enum class ReadOutcome { data, nothing, ended };
 
 bool readable_now(int fd) {
   pollfd p{fd, POLLIN, 0};
   return ::poll(&p, 1, 0) > 0;
 }
 
-enum class ReadOutcome { data, nothing, ended };
-
 /// Reads what is waiting on `fd` without blocking.
-ReadOutcome read_waiting(int fd, LineSplitter& splitter, std::vector<std::string>& lines) {
+ReadOutcome read_waiting(int fd, LineSplitter& splitter, std::vector<RequestLine>& lines) {
   if (!readable_now(fd)) {
     return ReadOutcome::nothing;
   }
@@ -71,24 +45,92 @@ ReadOutcome read_waiting(int fd, LineSplitter& splitter, std::vector<std::string
   return ReadOutcome::data;
 }
 
-/// Writes the whole line and its line end; false when the other side has gone.
-bool write_line(int fd, std::string_view line, bool socket) {
-  std::string text(line);
-  text += '\n';
-  std::size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t wrote = socket ? ::send(fd, text.data() + done, text.size() - done, MSG_NOSIGNAL)
-                                 : ::write(fd, text.data() + done, text.size() - done);
-    if (wrote < 0 && errno == EINTR) {
-      continue;
-    }
-    if (wrote <= 0) {
+/// Bytes written, 0 when the reader has no room now, -1 when it has gone.
+using WriteSome = ssize_t (*)(int fd, const char* data, std::size_t size);
+
+ssize_t send_some(int fd, const char* data, std::size_t size) {
+  ssize_t wrote;
+  do {
+    wrote = ::send(fd, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+  } while (wrote < 0 && errno == EINTR);
+  if (wrote < 0) {
+    return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+  }
+  return wrote;
+}
+
+/// Stdout is shared with whoever started the program, so it is not switched to non-blocking: a piece is
+/// written only when poll says there is room, and no larger than a pipe takes at once.
+ssize_t write_some(int fd, const char* data, std::size_t size) {
+  pollfd p{fd, POLLOUT, 0};
+  const int ready = ::poll(&p, 1, 0);
+  if (ready <= 0) {
+    return ready < 0 && errno != EINTR ? -1 : 0;
+  }
+  if ((p.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) {
+    return -1;
+  }
+  ssize_t wrote;
+  do {
+    wrote = ::write(fd, data, std::min<std::size_t>(size, PIPE_BUF));
+  } while (wrote < 0 && errno == EINTR);
+  if (wrote < 0) {
+    return errno == EAGAIN || errno == EWOULDBLOCK ? 0 : -1;
+  }
+  return wrote;
+}
+
+/// Answer bytes waiting for their reader, at most kMaxWaitingAnswers.
+class Outbox {
+ public:
+  enum class Flush { done, waiting, gone };
+
+  /// False when the line does not fit: the reader has left too much unread.
+  bool add(std::string_view line) {
+    if (bytes_.size() + line.size() + 1 > kMaxWaitingAnswers) {
       return false;
     }
-    done += static_cast<std::size_t>(wrote);
+    bytes_.append(line);
+    bytes_ += '\n';
+    return true;
   }
-  return true;
-}
+  /// Writes as much as the reader takes now.
+  Flush flush(int fd, WriteSome write) {
+    std::size_t done = 0;
+    Flush outcome = Flush::done;
+    while (done < bytes_.size()) {
+      const ssize_t wrote = write(fd, bytes_.data() + done, bytes_.size() - done);
+      if (wrote < 0) {
+        outcome = Flush::gone;
+        break;
+      }
+      if (wrote == 0) {
+        outcome = Flush::waiting;
+        break;
+      }
+      done += static_cast<std::size_t>(wrote);
+    }
+    if (done > 0) {
+      last_progress_ = std::chrono::steady_clock::now();
+    }
+    bytes_.erase(0, done);
+    return outcome;
+  }
+  bool empty() const { return bytes_.empty(); }
+  std::size_t size() const { return bytes_.size(); }
+  /// Wall time since the reader last took a byte, or since the first answer waited.
+  std::chrono::steady_clock::duration stalled() const { return std::chrono::steady_clock::now() - last_progress_; }
+  void clear() {
+    bytes_.clear();
+    bytes_.shrink_to_fit();
+  }
+  /// The reader has just had room (a fresh start for the stall measure).
+  void reset_stall() { last_progress_ = std::chrono::steady_clock::now(); }
+
+ private:
+  std::string bytes_;
+  std::chrono::steady_clock::time_point last_progress_{};
+};
 
 class StdioTransport final : public AutomationTransport {
  public:
@@ -103,20 +145,64 @@ class StdioTransport final : public AutomationTransport {
     if (!ended_ && read_waiting(STDIN_FILENO, splitter_, got.lines) == ReadOutcome::ended) {
       ended_ = true;
     }
+    flush();
     return got;
   }
   void send(std::string_view line) override {
-    if (!gone_ && !write_line(STDOUT_FILENO, line, false)) {
-      gone_ = true;
+    if (gone_) {
+      return;
     }
+    if (outbox_.empty()) {
+      outbox_.reset_stall();
+    }
+    if (!outbox_.add(line)) {
+      give_up("automation: the driver left " + std::to_string(outbox_.size()) +
+              " bytes of answers unread on stdout; ending");
+      return;
+    }
+    flush();
   }
+  bool sending() const override { return !gone_ && !outbox_.empty(); }
   bool finished() const override { return ended_ || gone_; }
 
  private:
+  void flush() {
+    if (gone_ || outbox_.empty()) {
+      return;
+    }
+    const Outbox::Flush outcome = outbox_.flush(STDOUT_FILENO, write_some);
+    if (outcome == Outbox::Flush::gone) {
+      gone_ = true;
+      outbox_.clear();
+    } else if (outcome == Outbox::Flush::waiting && outbox_.stalled() >= kStdioStallLimit) {
+      give_up("automation: the driver took no answer bytes from stdout for " +
+              std::to_string(kStdioStallLimit.count()) + " s; ending");
+    }
+  }
+  void give_up(const std::string& why) {
+    engine::log_line(why);
+    gone_ = true;
+    outbox_.clear();
+  }
+
   LineSplitter splitter_;
+  Outbox outbox_;
   bool ended_ = false;
   bool gone_ = false;
 };
+
+/// True when a program accepts connections on the socket file at `address`.
+bool someone_listens(const sockaddr_un& address) {
+  const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (probe < 0) {
+    return false;
+  }
+  const int connected = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  // A listener whose queue is full refuses with EAGAIN; it is alive all the same.
+  const bool alive = connected == 0 || errno == EAGAIN || errno == EINPROGRESS;
+  ::close(probe);
+  return alive;
+}
 
 class UnixSocketTransport final : public AutomationTransport {
  public:
@@ -133,6 +219,9 @@ class UnixSocketTransport final : public AutomationTransport {
     if (::lstat(text.c_str(), &info) == 0) {
       if (!S_ISSOCK(info.st_mode)) {
         throw std::runtime_error(where + "exists and is not a socket");
+      }
+      if (someone_listens(address)) {
+        throw std::runtime_error(where + "another program is listening on it");
       }
       ::unlink(text.c_str());
     }
@@ -163,6 +252,7 @@ class UnixSocketTransport final : public AutomationTransport {
 
   Received receive() override {
     Received got;
+    flush();
     if (client_fd_ < 0) {
       client_fd_ = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
       if (client_fd_ < 0) {
@@ -177,26 +267,41 @@ class UnixSocketTransport final : public AutomationTransport {
   }
 
   void send(std::string_view line) override {
-    if (client_fd_ >= 0 && !write_line(client_fd_, line, true)) {
-      drop_client();
+    if (client_fd_ < 0) {
+      return;
     }
+    if (!outbox_.add(line)) {
+      engine::log_line("automation: client left " + std::to_string(outbox_.size()) +
+                       " bytes of answers unread; disconnected");
+      drop_client();
+      return;
+    }
+    flush();
   }
 
+  bool sending() const override { return client_fd_ >= 0 && !outbox_.empty(); }
   bool finished() const override { return false; }
 
  private:
+  void flush() {
+    if (client_fd_ >= 0 && !outbox_.empty() && outbox_.flush(client_fd_, send_some) == Outbox::Flush::gone) {
+      drop_client();
+    }
+  }
   void drop_client() {
     if (client_fd_ >= 0) {
       ::close(client_fd_);
       client_fd_ = -1;
     }
     splitter_.clear();
+    outbox_.clear();
   }
 
   std::filesystem::path path_;
   int listen_fd_ = -1;
   int client_fd_ = -1;
   LineSplitter splitter_;
+  Outbox outbox_;
 };
 
 }  // namespace

@@ -5,7 +5,10 @@
 #include <charconv>
 #include <cmath>
 #include <set>
+#include <string>
 #include <system_error>
+
+#include "engine/core/clock.hpp"
 
 namespace platform {
 namespace {
@@ -21,11 +24,16 @@ struct OptionRow {
   Apply apply;
 };
 
+/// Beyond this a frame's work could not be done in its time anyway, and the manual clock's frame counts
+/// stay far from overflow.
+constexpr int kMaxFps = 1000;
+
 std::string read_fps(Options& o, std::string_view value) {
   int fps = 0;
   const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), fps);
-  if (ec != std::errc{} || end != value.data() + value.size() || fps <= 0) {
-    return "expected a whole number of frames per second above 0, got '" + std::string(value) + "'";
+  if (ec != std::errc{} || end != value.data() + value.size() || fps <= 0 || fps > kMaxFps) {
+    return "expected a whole number of frames per second from 1 to " + std::to_string(kMaxFps) + ", got '" +
+           std::string(value) + "'";
   }
   o.fps = fps;
   return {};
@@ -34,8 +42,10 @@ std::string read_fps(Options& o, std::string_view value) {
 std::string read_at(Options& o, std::string_view value) {
   double at = 0.0;
   const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), at);
-  if (ec != std::errc{} || end != value.data() + value.size() || !std::isfinite(at) || at < 0.0) {
-    return "expected a number of seconds, 0 or more, got '" + std::string(value) + "'";
+  if (ec != std::errc{} || end != value.data() + value.size() || !std::isfinite(at) || at < 0.0 ||
+      at > engine::kMaxRunSeconds) {
+    return "expected a number of seconds from 0 to " + std::to_string(static_cast<long>(engine::kMaxRunSeconds)) +
+           ", got '" + std::string(value) + "'";
   }
   o.screenshot_at = at;
   return {};
@@ -141,7 +151,13 @@ OptionsResult parse_options(std::span<const std::string_view> args) {
       if (i + 1 >= args.size()) {
         return refuse(std::string(row->name) + ": missing value " + std::string(row->value_name));
       }
-      value = args[++i];
+      value = args[i + 1];
+      // An option in place of the value means the value was left out; the option is not taken as one.
+      if (value.starts_with("--")) {
+        return refuse(std::string(row->name) + ": missing value " + std::string(row->value_name) + " (got option " +
+                      std::string(value) + ")");
+      }
+      ++i;
       if (value.empty()) {
         return refuse(std::string(row->name) + ": empty value");
       }
@@ -156,6 +172,16 @@ OptionsResult parse_options(std::span<const std::string_view> args) {
   }
   if (options.screenshot_at && !options.screenshot) {
     return refuse("--at needs --screenshot FILE");
+  }
+  if (options.clock == ClockKind::manual && options.screenshot && options.screenshot_at &&
+      std::ceil(*options.screenshot_at * options.fps) > static_cast<double>(engine::kMaxRunFrames)) {
+    return refuse("--at: at most " + std::to_string(engine::kMaxRunFrames) + " frames of the manual clock (" +
+                  std::to_string(engine::kMaxRunFrames / options.fps) + " s at --fps " + std::to_string(options.fps) +
+                  ")");
+  }
+  if (options.clock == ClockKind::manual && options.automation == AutomationKind::none && !options.screenshot) {
+    return refuse("--clock manual needs --automation (or --screenshot): nothing else moves its time, so the "
+                  "program would wait for ever");
   }
   if (options.demo && options.config) {
     return refuse("--demo and --config exclude each other (the demo runs on built-in settings)");

@@ -203,6 +203,8 @@ TEST(AutomationE2e, FaultsComeBackAsDataAndTheSessionGoesOn) {
       {R"({"id":7,"cmd":"advance","frames":-1})", R"({"id":7,"ok":false,"error":"frames: )"},
       {R"({"id":8,"cmd":"key","key":"menu"})", R"({"id":8,"ok":false,"error":"unknown key)"},
       {R"({"id":9,"cmd":"send","object":"AndroidHelper"})", R"({"id":9,"ok":false,"error":"send needs message"})"},
+      {R"({"id":10,"cmd":"advance","frames":1000000000000})", R"({"id":10,"ok":false,"error":"advance of 1000000000000 frames refused)"},
+      {R"({"id":11,"cmd":"advance","seconds":1e18})", R"({"id":11,"ok":false,"error":"seconds: at most 86400)"},
   };
   for (const Row& row : rows) {
     p.send_line(row.line);

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -300,6 +301,19 @@ void Program::send_signal(int signal) { ::kill(pid_, signal); }
 std::string Program::stderr_text() const {
   std::lock_guard lock(err_mutex_);
   return err_text_;
+}
+
+bool Program::wait_stdin_taken() {
+  const auto deadline = std::chrono::steady_clock::now() + kDeadline;
+  int waiting = 0;
+  // The pipe tells how many bytes are still in it, from either end.
+  while (::ioctl(stdin_fd_, FIONREAD, &waiting) == 0 && waiting > 0) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return waiting == 0;
 }
 
 bool Program::wait_for_stderr(std::string_view part) {

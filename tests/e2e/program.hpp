@@ -77,6 +77,8 @@ class Program {
   Answer call(std::string_view cmd, std::string_view members = {});
   /// Sends one raw line (the line end is added).
   void send_line(std::string_view line);
+  /// Waits until the program has read everything sent on stdin so far; false at the deadline.
+  bool wait_stdin_taken();
   /// The next answer line. Throws std::runtime_error at the deadline or when stdout ends first.
   Answer next_answer();
   /// Everything on stdout until it ends (the program closed it or ended). Throws at the deadline.

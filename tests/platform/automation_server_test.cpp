@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <simdjson.h>
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,9 +51,10 @@ class FakeTransport final : public platform::AutomationTransport {
     return got;
   }
   void send(std::string_view line) override { sent.emplace_back(line); }
+  bool sending() const override { return false; }
   bool finished() const override { return ended; }
 
-  std::vector<std::string> incoming;
+  std::vector<platform::RequestLine> incoming;
   bool new_client = false;
   bool ended = false;
   std::vector<std::string> sent;
@@ -119,6 +122,7 @@ class AutomationServerTest : public ::testing::Test {
     services.engine = &engine_;
     services.manual_clock = manual ? static_cast<engine::ManualClock*>(clock_.get()) : nullptr;
     services.run_frame = [this] { engine_.run_frame(); };
+    services.stopping = [this] { return engine_.frames() >= stop_at_frame_; };
     services.record_host = &host_;
     services.take_click = [this]() -> std::optional<std::string> {
       auto click = input_.take_last_click();
@@ -167,7 +171,7 @@ class AutomationServerTest : public ::testing::Test {
   }
 
   /// Sends the lines in one read and returns the answers they gave.
-  std::vector<std::string> exchange(std::vector<std::string> lines) {
+  std::vector<std::string> exchange(std::vector<platform::RequestLine> lines) {
     transport_.sent.clear();
     transport_.incoming = std::move(lines);
     server_->poll();
@@ -187,6 +191,8 @@ class AutomationServerTest : public ::testing::Test {
   engine::UiInput input_;
   FakeTransport transport_;
   std::optional<platform::AutomationServer> server_;
+  /// The frame count at which the program is taken to be asked to stop.
+  std::int64_t stop_at_frame_ = std::numeric_limits<std::int64_t>::max();
   AutomationTestPage* page_ = nullptr;
 };
 
@@ -202,6 +208,13 @@ TEST_F(AutomationServerTest, AdvanceRunsCeilOfSecondsOverTheFrameAndAnswersTheTi
   a = ask(R"({"id":4,"cmd":"advance","frames":0})");
   EXPECT_DOUBLE_EQ(double((*a)["time"]), 122.0 / 60.0);
   EXPECT_EQ(engine_.frames(), 123);
+}
+
+TEST_F(AutomationServerTest, AStopSignalEndsALongAdvanceBetweenFrames) {
+  stop_at_frame_ = 101;
+  const auto a = ask(R"({"id":1,"cmd":"advance","seconds":86400})");
+  EXPECT_EQ(a->text, R"({"id":1,"ok":false,"error":"advance stopped after 100 frames: the program is ending"})");
+  EXPECT_EQ(engine_.frames(), 101);
 }
 
 TEST_F(AutomationServerTest, TapGoesThroughTheHitTestAtTheControlsCentreAfterOneFrame) {
@@ -439,10 +452,17 @@ TEST_F(AutomationServerTest, EveryRequestGetsOneAnswerAndFaultsComeBackAsData) {
       {R"({"id":19,"cmd":"log","clear":1})", R"({"id":19,"ok":false,"error":"clear: expected true or false"})"},
       {R"({"id":20,"cmd":"get","path":"a","path":"b"})", R"({"id":20,"ok":false,"error":"path given twice"})"},
       {R"({"id":-3,"cmd":"tree","x":1})", R"({"id":-3,"ok":false,"error":"tree takes no argument x"})"},
+      {R"({"id":21,"cmd":"advance","seconds":86400.5})", R"({"id":21,"ok":false,"error":"seconds: at most 86400 in one advance"})"},
+      {R"({"id":22,"cmd":"advance","seconds":1e18})", R"({"id":22,"ok":false,"error":"seconds: at most 86400 in one advance"})"},
+      {R"({"id":23,"cmd":"advance","frames":1000000000000})",
+       R"({"id":23,"ok":false,"error":"advance of 1000000000000 frames refused: at most 10000000 frames and 86400 s in one advance"})"},
+      {R"({"id":24,"cmd":"advance","frames":5184001})",
+       R"({"id":24,"ok":false,"error":"advance of 5184001 frames refused: at most 10000000 frames and 86400 s in one advance"})"},
+      {nullptr, R"({"id":null,"ok":false,"error":"request line longer than 1048576 bytes; dropped"})"},
   };
-  std::vector<std::string> lines;
+  std::vector<platform::RequestLine> lines;
   for (const Row& row : rows) {
-    lines.emplace_back(row.line);
+    lines.push_back(row.line != nullptr ? platform::RequestLine(row.line) : std::nullopt);
   }
   const std::vector<std::string> answers = exchange(lines);
   ASSERT_EQ(answers.size(), std::size(rows));
