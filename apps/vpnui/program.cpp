@@ -105,9 +105,13 @@ std::unique_ptr<engine::HostChannel> make_host(const platform::Options& options,
   return std::move(made.channel);
 }
 
-std::unique_ptr<platform::CurlHttpClient> make_http(const DeploymentSettings& settings) {
+std::unique_ptr<platform::CurlHttpClient> make_http(const DeploymentSettings& settings,
+                                                    const platform::DemoServices* demo_services) {
   platform::CurlHttpSettings http;
   http.ca_file = settings.http_ca_file;
+  if (demo_services != nullptr) {
+    http.ca_pem = demo_services->trust_anchor_pem();
+  }
   try {
     return std::make_unique<platform::CurlHttpClient>(http);
   } catch (const std::runtime_error& e) {
@@ -166,7 +170,7 @@ int run_checked(const platform::Options& options) {
   // (demo services, host, HTTP client, save store) outlives it.
   const std::unique_ptr<engine::Clock> clock = make_clock(options);
   const std::unique_ptr<engine::HostChannel> host = make_host(options, settings, *clock);
-  const std::unique_ptr<platform::CurlHttpClient> curl = make_http(settings);
+  const std::unique_ptr<platform::CurlHttpClient> curl = make_http(settings, demo_services.get());
   BackgroundHttp http(*curl);
   const std::unique_ptr<platform::AutomationTransport> transport = make_transport(options);
   const std::unique_ptr<engine::SaveStore> store = make_store(options);

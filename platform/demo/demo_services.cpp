@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <memory>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <chrono>
@@ -16,6 +18,7 @@
 
 #include "engine/json/json_reader.hpp"
 #include "engine/json/json_writer.hpp"
+#include "platform/demo/loopback_certificate.hpp"
 
 namespace platform {
 
@@ -34,14 +37,29 @@ struct AnyObject {
 }  // namespace
 
 struct DemoServices::Service {
-  httplib::Server server;
+  std::optional<LoopbackCertificate> certificate;
+  std::unique_ptr<httplib::Server> server_holder;
+  httplib::Server& server;
   std::thread thread;
   int port = 0;
 
-  Service() {
+  /// A plain HTTP service, or with `tls` an HTTPS one with a fresh certificate.
+  explicit Service(bool tls) : server_holder(make_server(tls, certificate)), server(*server_holder) {
     // A demo serves one app: two workers are plenty, and a short keep-alive keeps shutdown quick.
     server.new_task_queue = [] { return new httplib::ThreadPool(2); };
     server.set_keep_alive_timeout(1);
+  }
+
+  static std::unique_ptr<httplib::Server> make_server(bool tls, std::optional<LoopbackCertificate>& certificate) {
+    if (!tls) {
+      return std::make_unique<httplib::Server>();
+    }
+    certificate.emplace("vpnui demo catalogue");
+    auto server = std::make_unique<httplib::SSLServer>(certificate->certificate(), certificate->key());
+    if (!server->is_valid()) {
+      throw std::runtime_error("demo catalogue service: the TLS server cannot use its certificate");
+    }
+    return server;
   }
 
   void start(const char* what) {
@@ -73,7 +91,7 @@ struct DemoServices::Service {
 };
 
 DemoServices::DemoServices(const std::string& catalogue_json)
-    : catalogue_(std::make_unique<Service>()), geolocation_(std::make_unique<Service>()) {
+    : catalogue_(std::make_unique<Service>(true)), geolocation_(std::make_unique<Service>(false)) {
   if (const auto read = engine::read_json<AnyObject>(catalogue_json); !read) {
     throw std::runtime_error("demo catalogue is not a JSON object: " + read.error().message());
   }
@@ -109,7 +127,9 @@ std::string DemoServices::read_catalogue_file(const std::string& path) {
   return text.str();
 }
 
-std::string DemoServices::catalogue_url() const { return "http://127.0.0.1:" + std::to_string(catalogue_->port) + "/"; }
+std::string DemoServices::catalogue_url() const { return "https://127.0.0.1:" + std::to_string(catalogue_->port) + "/"; }
+
+const std::string& DemoServices::trust_anchor_pem() const { return catalogue_->certificate->pem(); }
 
 std::string DemoServices::geolocation_url() const {
   return "http://127.0.0.1:" + std::to_string(geolocation_->port) + "/json/";

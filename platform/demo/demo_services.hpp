@@ -1,6 +1,7 @@
 // Loopback stand-ins for the two web services the app talks to, for the demo run (no `--config`): a
-// catalogue service and an IP-geolocation service, both plain HTTP on 127.0.0.1 with ports picked by the
-// OS, so the demo goes through the same HTTP client and request component as a deployment does.
+// catalogue service over HTTPS, with a certificate made at start and trusted only by the run that is handed
+// it, and an IP-geolocation service over plain HTTP, both on 127.0.0.1 with ports picked by the OS, so the
+// demo goes through the same HTTP client, TLS verification and request component as a deployment does.
 //
 // Implemented features:
 //  - Catalogue: a POST to "/" (any body) answers 200 with the envelope
@@ -32,8 +33,10 @@ class DemoServices {
   /// Reads a catalogue file; throws std::runtime_error with one line naming the file when it cannot be read.
   static std::string read_catalogue_file(const std::string& path);
 
-  /// "http://127.0.0.1:<port>/": the catalogue endpoint.
+  /// "https://127.0.0.1:<port>/": the catalogue endpoint.
   std::string catalogue_url() const;
+  /// The catalogue service's certificate (PEM): the trust anchor its HTTPS needs.
+  const std::string& trust_anchor_pem() const;
   /// "http://127.0.0.1:<port>/json/": the geolocation endpoint.
   std::string geolocation_url() const;
 

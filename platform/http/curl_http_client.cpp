@@ -122,8 +122,8 @@ struct CurlHttpClient::Transfer {
     const std::size_t bytes = size * count;
     long status = 0;
     curl_easy_getinfo(self.easy, CURLINFO_RESPONSE_CODE, &status);
-    if (status >= 400) {
-      return bytes;  // an error answer's body is never passed on, so it is not kept either
+    if (status >= 300) {
+      return bytes;  // a redirect's or an error's body is never passed on, so it is not kept either
     }
     if (bytes > self.max_answer_bytes - self.answer.size()) {
       self.too_large = true;
@@ -138,21 +138,26 @@ void CurlHttpClient::MultiDeleter::operator()(void* multi) const { curl_multi_cl
 
 CurlHttpClient::CurlHttpClient(CurlHttpSettings settings) : settings_(std::move(settings)) {
   init_curl_once();
-  if (!settings_.ca_file.empty()) {
+  if (!settings_.ca_file.empty() || !settings_.ca_pem.empty()) {
     std::string extra;
     std::string reason;
-    if (!read_file(settings_.ca_file, extra, reason)) {
-      throw std::runtime_error("CA file \"" + settings_.ca_file + "\" cannot be read: " + reason);
+    if (!settings_.ca_file.empty()) {
+      if (!read_file(settings_.ca_file, extra, reason)) {
+        throw std::runtime_error("CA file \"" + settings_.ca_file + "\" cannot be read: " + reason);
+      }
+      if (extra.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+        throw std::runtime_error("CA file \"" + settings_.ca_file + "\" holds no PEM certificate");
+      }
+      extra += '\n';
     }
-    if (extra.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
-      throw std::runtime_error("CA file \"" + settings_.ca_file + "\" holds no PEM certificate");
-    }
+    extra += settings_.ca_pem;
     const std::string system_path =
         settings_.system_ca_file.empty() ? builtin_ca_bundle() : settings_.system_ca_file;
     if (!system_path.empty() && !read_file(system_path, trust_bundle_, reason)) {
       trust_bundle_.clear();
       engine::log_line("http: the system CA bundle \"" + system_path + "\" cannot be read (" + reason +
-                       "); trusting only \"" + settings_.ca_file + "\"");
+                       "); trusting only " +
+                       (settings_.ca_file.empty() ? std::string("the run's own anchors") : "\"" + settings_.ca_file + "\""));
     }
     trust_bundle_ += '\n';
     trust_bundle_ += extra;
@@ -221,6 +226,10 @@ engine::HttpClient::Id CurlHttpClient::start(engine::HttpRequest request) {
   set(CURLOPT_PRIVATE, &t);
   set(CURLOPT_URL, request.url.c_str());
   set(CURLOPT_PROTOCOLS_STR, "http,https");
+  set(CURLOPT_FOLLOWLOCATION, 1L);
+  set(CURLOPT_MAXREDIRS, kMaxRedirects);
+  const bool secure = request.url.size() >= 8 && equals_ignoring_case(std::string_view(request.url).substr(0, 8), "https://");
+  set(CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
   set(CURLOPT_NOSIGNAL, 1L);
   set(CURLOPT_WRITEFUNCTION, &Transfer::on_body);
   set(CURLOPT_WRITEDATA, &t);
@@ -292,7 +301,7 @@ void CurlHttpClient::poll(std::vector<Completion>& out) {
     } else {
       long status = 0;
       curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
-      result = status >= 400 ? engine::HttpResult{true, "HTTP " + std::to_string(status)}
+      result = status >= 300 ? engine::HttpResult{true, "HTTP " + std::to_string(status)}
                              : engine::HttpResult{false, std::move(t->answer)};
     }
     out.push_back({t->id, std::move(result)});

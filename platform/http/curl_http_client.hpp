@@ -7,12 +7,15 @@
 //  - Request headers are sent exactly as given. curl adds only what the transfer needs: Host, Content-Length
 //    for a POST, and its default "Accept: */*". Its "Expect: 100-continue" and its form Content-Type for a POST
 //    are suppressed, and it sends no User-Agent.
-//  - Outcome: failed on a transport failure (text: curl's error description) or on an HTTP status of 400 or
-//    more (text: "HTTP <status>"; the error body is dropped). Any other status gives the body as the text.
+//  - Redirects: up to `kMaxRedirects` are followed; a transfer that starts on https follows none to http.
+//  - Outcome: failed on a transport failure (text: curl's error description), on a redirect it may not
+//    follow, or on an HTTP status of 300 or more (text: "HTTP <status>"; that answer's body is dropped), so
+//    a 3xx left after the redirects is never taken as the answer. Any other status gives the body as the
+//    text.
 //  - Limits, each failing the request with its own description: connect time-out, stalled transfer, total
 //    time-out and answer size ("answer larger than <N> bytes").
-//  - An extra trust anchor (`ca_file`) is added on top of the system CA bundle.
-// Missing features: redirects are not followed; no cookies, no retries, no proxy settings of its own (curl's
+//  - Extra trust anchors (`ca_file`, `ca_pem`) are added on top of the system CA bundle.
+// Missing features: no cookies, no retries, no proxy settings of its own (curl's
 // proxy environment variables apply).
 #pragma once
 
@@ -30,6 +33,8 @@ namespace platform {
 struct CurlHttpSettings {
   /// PEM file of extra trusted certificates, added to the system bundle; empty for the system bundle only.
   std::string ca_file;
+  /// PEM text of extra trusted certificates held in memory (the demo services'), added like `ca_file`.
+  std::string ca_pem;
   /// PEM bundle that stands for the system store; empty for curl's built-in bundle (tests point it elsewhere).
   std::string system_ca_file;
   /// Longest wait for the connection (TCP and TLS) to be set up.
@@ -44,6 +49,8 @@ struct CurlHttpSettings {
 
 class CurlHttpClient final : public engine::HttpClient {
  public:
+  static constexpr long kMaxRedirects = 5;
+
   /// Throws std::runtime_error with a one-line message when `ca_file` cannot be read or holds no PEM
   /// certificate (the message names the file), or when libcurl cannot be initialised.
   explicit CurlHttpClient(CurlHttpSettings settings = {});
@@ -66,7 +73,7 @@ class CurlHttpClient final : public engine::HttpClient {
   void fail_later(Id id, std::string description);
 
   CurlHttpSettings settings_;
-  /// The system bundle and `ca_file` as one PEM text, handed to each transfer; empty without `ca_file`.
+  /// The system bundle and the extra anchors as one PEM text, handed to each transfer; empty without any.
   std::string trust_bundle_;
   std::unique_ptr<void, MultiDeleter> multi_;
   std::unordered_map<Id, std::unique_ptr<Transfer>> transfers_;

@@ -74,11 +74,11 @@ bool has_scheme(const std::string& url, std::string_view scheme) {
          });
 }
 
-void check_url(const std::string& file_name, const std::string& member, const std::string& url) {
-  const bool ok = has_scheme(url, "https://") || has_scheme(url, "http://");
+void check_url(const std::string& file_name, const std::string& member, const std::string& url, bool https_only) {
+  const bool ok = has_scheme(url, "https://") || (!https_only && has_scheme(url, "http://"));
   if (!ok) {
     refuse(file_name, member,
-           std::string("expected an http:// or https:// URL") + ", got \"" +
+           std::string(https_only ? "expected an https:// URL" : "expected an http:// or https:// URL") + ", got \"" +
                url + "\"");
   }
 }
@@ -95,7 +95,7 @@ DeploymentSettings parse_deployment_settings(std::string_view text, const std::s
   DeploymentSettings settings;
   if (file.catalogue) {
     if (file.catalogue->url) {
-      check_url(file_name, "catalogue.url", *file.catalogue->url);
+      check_url(file_name, "catalogue.url", *file.catalogue->url, true);
       settings.catalogue_url = file.catalogue->url;
     }
     if (file.catalogue->body) {
@@ -106,7 +106,7 @@ DeploymentSettings parse_deployment_settings(std::string_view text, const std::s
     }
   }
   if (file.geolocation && file.geolocation->url) {
-    check_url(file_name, "geolocation.url", *file.geolocation->url);
+    check_url(file_name, "geolocation.url", *file.geolocation->url, false);
     settings.geolocation_url = file.geolocation->url;
   }
   if (file.map) {

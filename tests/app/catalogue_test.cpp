@@ -203,7 +203,9 @@ TEST(CatalogueRequest, TheStartUpRequestToTheDemoServiceSelectsItsRecommendedSer
   const std::string catalogue =
       platform::DemoServices::read_catalogue_file(std::string(VPNUI_SOURCE_DIR) + "/assets/demo/catalogue.json");
   platform::DemoServices services(catalogue);
-  Rig rig;
+  platform::CurlHttpSettings trust;
+  trust.ca_pem = services.trust_anchor_pem();
+  Rig rig(trust);
   std::string node_data;
   VpnData selected;
   int repaints = 0;

@@ -35,6 +35,8 @@ TEST(CommandLineE2e, BadArgumentsAndSettingsEndWithStatusTwoOneLineAndNothingWri
   std::ofstream(bad_config) << R"({"map":{"zoom":"near"}})";
   const std::filesystem::path not_json = dir.path() / "not.json";
   std::ofstream(not_json) << "catalogue = x";
+  const std::filesystem::path plain_catalogue = dir.path() / "plain.json";
+  std::ofstream(plain_catalogue) << R"({"catalogue":{"url":"http://127.0.0.1:9/"}})";
   struct Row {
     std::vector<std::string> args;
     std::string error_part;
@@ -53,6 +55,7 @@ TEST(CommandLineE2e, BadArgumentsAndSettingsEndWithStatusTwoOneLineAndNothingWri
       {{"--config", (dir.path() / "missing.json").string()}, "missing.json"},
       {{"--config", bad_config.string()}, "bad.json: map.zoom"},
       {{"--config", not_json.string()}, "not.json"},
+      {{"--config", plain_catalogue.string()}, "plain.json: catalogue.url: expected an https:// URL"},
       {{"--headless", "--automation", "unix:" + (dir.path() / "no" / "such" / "dir" / "s").string()}, "--automation unix:"},
   };
   for (const Row& row : rows) {

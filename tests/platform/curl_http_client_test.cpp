@@ -178,6 +178,52 @@ TEST(CurlHttpClient, OutcomeOfEachKindOfAnswerAndFailure) {
   }
 }
 
+TEST(CurlHttpClient, FollowsUpToFiveRedirectsNeverDownToHttpAndFailsOnAThreeHundredLeftOver) {
+  LoopbackServer http{LoopbackServer::Scheme::http};
+  LoopbackServer https{LoopbackServer::Scheme::https};
+  for (LoopbackServer* server : {&http, &https}) {
+    server->answer("/ok", {200, "catalogue", "application/json"});
+    // /hop/N redirects to /hop/N-1, /hop/0 to /ok: /hop/4 takes five redirects, /hop/5 six.
+    for (int n = 0; n <= 5; ++n) {
+      server->redirect("/hop/" + std::to_string(n), 302, n == 0 ? "/ok" : "/hop/" + std::to_string(n - 1));
+    }
+    server->redirect("/stuck", 302, "");
+  }
+  http.redirect("/up", 301, https.url("/ok"));
+  https.redirect("/down", 302, http.url("/ok"));
+  struct Row {
+    const char* name;
+    std::string url;
+    bool failed;
+    std::string text;
+  };
+  const Row rows[] = {
+      {"one redirect is followed", http.url("/hop/0"), false, "catalogue"},
+      {"five redirects are followed over https", https.url("/hop/4"), false, "catalogue"},
+      {"a sixth redirect fails the request", https.url("/hop/5"), true, ""},
+      {"a 3xx without a place to go fails and its body is not the answer", https.url("/stuck"), true, "HTTP 302"},
+      {"http may move up to https", http.url("/up"), false, "catalogue"},
+      {"https never moves down to http", https.url("/down"), true, ""},
+  };
+  CurlHttpSettings settings;
+  settings.ca_file = https.certificate_file();
+  CurlHttpClient client(settings);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const std::size_t plain_before = http.requests().size();
+    client.start(get(row.url));
+    const auto done = poll_until(client, 1);
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].result.failed, row.failed) << done[0].result.text;
+    if (!row.text.empty()) {
+      EXPECT_EQ(done[0].result.text, row.text);
+    }
+    if (row.url == https.url("/down")) {
+      EXPECT_EQ(http.requests().size(), plain_before) << "the plain server was reached";
+    }
+  }
+}
+
 TEST(CurlHttpClient, SendsTheBodyBytesAndOnlyTheGivenHeaders) {
   Servers servers;
   const std::string utf8 = " \xE4\xB8\xAD\xE6\x96\x87";

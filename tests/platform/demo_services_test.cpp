@@ -66,8 +66,11 @@ std::string demo_catalogue() {
   return platform::DemoServices::read_catalogue_file(std::string(VPNUI_SOURCE_DIR) + "/assets/demo/catalogue.json");
 }
 
-engine::HttpResult fetch(engine::HttpRequest request) {
-  platform::CurlHttpClient client;
+/// Fetches with `anchor` (PEM) trusted besides the system bundle.
+engine::HttpResult fetch(engine::HttpRequest request, const std::string& anchor = {}) {
+  platform::CurlHttpSettings settings;
+  settings.ca_pem = anchor;
+  platform::CurlHttpClient client(settings);
   const engine::HttpClient::Id id = client.start(std::move(request));
   std::vector<engine::HttpClient::Completion> done;
   const auto deadline = std::chrono::steady_clock::now() + 10s;
@@ -92,7 +95,8 @@ TEST(DemoServices, TheCatalogueServiceAnswersInTheEnvelopeWithTheSampleCatalogue
   const std::string catalogue = demo_catalogue();
   platform::DemoServices services(catalogue);
   const engine::HttpResult answer =
-      fetch(post(services.catalogue_url(), " {\"actionId\": 30008,\"data\":{\"appid\":\"3D8A60C\"}}"));
+      fetch(post(services.catalogue_url(), " {\"actionId\": 30008,\"data\":{\"appid\":\"3D8A60C\"}}"),
+            services.trust_anchor_pem());
   ASSERT_FALSE(answer.failed) << answer.text;
   EXPECT_EQ(answer.text.rfind(R"({"ret":"200","data":")", 0), 0u) << "the envelope's members in their order";
   const auto envelope = engine::read_json<Envelope>(answer.text);
@@ -100,6 +104,20 @@ TEST(DemoServices, TheCatalogueServiceAnswersInTheEnvelopeWithTheSampleCatalogue
   EXPECT_EQ(envelope->ret, "200");
   EXPECT_EQ(envelope->actionId, "30008");
   EXPECT_EQ(envelope->data, catalogue);
+}
+
+TEST(DemoServices, TheCatalogueSpeaksHttpsTrustedOnlyByTheRunHoldingItsCertificate) {
+  platform::DemoServices services(demo_catalogue());
+  platform::DemoServices other(demo_catalogue());
+  ASSERT_TRUE(services.catalogue_url().starts_with("https://127.0.0.1:")) << services.catalogue_url();
+  EXPECT_NE(services.trust_anchor_pem(), other.trust_anchor_pem());
+  const engine::HttpRequest request = post(services.catalogue_url(), "{}");
+  EXPECT_FALSE(fetch(request, services.trust_anchor_pem()).failed);
+  for (const std::string& anchor : {std::string(), other.trust_anchor_pem()}) {
+    const engine::HttpResult refused = fetch(request, anchor);
+    EXPECT_TRUE(refused.failed);
+    EXPECT_NE(refused.text.find("certificate"), std::string::npos) << refused.text;
+  }
 }
 
 TEST(DemoServices, TheSampleCatalogueOffersThirtyCountriesSomeTwiceAndRecommendsOneOfItsEntries) {
@@ -156,9 +174,10 @@ TEST(DemoServices, OtherRequestsAreRefusedAndStoppingClosesBothPorts) {
     catalogue_url = services.catalogue_url();
     geolocation_url = services.geolocation_url();
     EXPECT_NE(catalogue_url, geolocation_url.substr(0, geolocation_url.size() - 5));
-    EXPECT_EQ(fetch({engine::HttpRequest::Method::get, catalogue_url, {}, {}}).text, "HTTP 404");
+    const std::string& anchor = services.trust_anchor_pem();
+    EXPECT_EQ(fetch({engine::HttpRequest::Method::get, catalogue_url, {}, {}}, anchor).text, "HTTP 404");
     EXPECT_EQ(fetch(post(geolocation_url, "{}")).text, "HTTP 404");
-    EXPECT_EQ(fetch({engine::HttpRequest::Method::get, catalogue_url + "json/", {}, {}}).text, "HTTP 404");
+    EXPECT_EQ(fetch({engine::HttpRequest::Method::get, catalogue_url + "json/", {}, {}}, anchor).text, "HTTP 404");
   }
   for (const std::string& url : {catalogue_url, geolocation_url}) {
     const engine::HttpResult after = fetch(post(url, "{}"));

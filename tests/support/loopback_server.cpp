@@ -157,12 +157,13 @@ std::optional<std::string> ReceivedRequest::header(std::string_view name) const 
 }
 
 struct LoopbackServer::State {
-  enum class Kind { handler, held, never, reset, endless };
+  enum class Kind { handler, held, never, reset, endless, redirect };
   struct Route {
     Kind kind = Kind::handler;
     Handler handler;
     Answer answer;
     std::string sent_part;
+    std::string location;
     std::size_t announced_length = 0;
     bool released = false;
   };
@@ -215,6 +216,13 @@ struct LoopbackServer::State {
         changed.wait(lock, [&] { return stopping || routes[req.path].released; });
         res.status = route.answer.status;
         res.set_content(route.answer.body, route.answer.content_type);
+        return;
+      case Kind::redirect:
+        res.status = route.answer.status;
+        res.set_content("moved", "text/plain");
+        if (!route.location.empty()) {
+          res.set_header("Location", route.location);
+        }
         return;
       case Kind::never:
         changed.wait(lock, [&] { return stopping; });
@@ -341,6 +349,14 @@ void LoopbackServer::release(const std::string& path) {
     state_->routes[path].released = true;
   }
   state_->changed.notify_all();
+}
+
+void LoopbackServer::redirect(std::string path, int status, std::string location) {
+  State::Route route;
+  route.kind = State::Kind::redirect;
+  route.answer.status = status;
+  route.location = std::move(location);
+  state_->set_route(std::move(path), std::move(route));
 }
 
 void LoopbackServer::never_answer(std::string path) {

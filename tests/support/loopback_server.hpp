@@ -64,6 +64,8 @@ class LoopbackServer {
   /// Each request waits until `release(path)`, then gets `answer`.
   void answer_when_released(std::string path, Answer answer);
   void release(const std::string& path);
+  /// Answers `status` with a body of "moved" and `location` (empty for none) as the Location header.
+  void redirect(std::string path, int status, std::string location);
   /// Reads the request and sends nothing back.
   void never_answer(std::string path);
   /// Announces a body of `announced_length` bytes, sends `sent_part`, then resets the connection (TCP RST).
