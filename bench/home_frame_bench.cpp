@@ -13,6 +13,7 @@
 
 #include "engine/core/clock.hpp"
 #include "engine/core/log.hpp"
+#include "engine/layout/component_types.hpp"
 #include "engine/layout/layout.hpp"
 #include "engine/runtime/engine.hpp"
 #include "engine/store/save_store.hpp"
@@ -20,6 +21,7 @@
 #include "platform/host/record_host.hpp"
 #include "platform/sdl/sdl_display.hpp"
 #include "src/app/main_app.hpp"
+#include "src/app/register_components.hpp"
 #include "src/bridge/android_helper.hpp"
 #include "src/pages/main_view.hpp"
 
@@ -41,7 +43,8 @@ class HomeScene {
   explicit HomeScene(const Trees& trees)
       : host_(clock_), engine_(clock_), pictures_(trees.build / "assets") {
     engine::Log::instance().set_echo(false);
-    const engine::Layout layout = engine::Layout::read_scene(trees.source / "assets/layouts/Main.json");
+    register_components(types_);
+    const engine::Layout layout = engine::Layout::read_scene(trees.source / "assets/layouts/Main.json", types_);
     engine_.set_host(&host_);
     engine_.set_store(&store_);
     store_.set_bool("Term", true);
@@ -83,6 +86,7 @@ class HomeScene {
   AndroidHelper& receiver() { return *engine_.tree().find_root("AndroidHelper")->get_component<AndroidHelper>(); }
 
   engine::ManualClock clock_{60};
+  engine::ComponentTypes types_;
   platform::RecordHost host_;
   engine::MemorySaveStore store_;
   engine::Engine engine_;

@@ -10,6 +10,7 @@
 #include "apps/vpnui/frame_loop.hpp"
 #include "apps/vpnui/stop_signals.hpp"
 #include "engine/core/log.hpp"
+#include "engine/layout/component_types.hpp"
 #include "engine/layout/layout.hpp"
 #include "engine/runtime/engine.hpp"
 #include "engine/ui/hit_test.hpp"
@@ -26,6 +27,7 @@
 #include "platform/store/file_save_store.hpp"
 #include "src/ads/ad_control.hpp"
 #include "src/app/main_scene.hpp"
+#include "src/app/register_components.hpp"
 #include "src/app/settings.hpp"
 #include "src/bridge/android_control.hpp"
 
@@ -52,9 +54,9 @@ DeploymentSettings read_settings(const platform::Options& options) {
   }
 }
 
-engine::Layout read_layout(const std::string& scene) {
+engine::Layout read_layout(const std::string& scene, const engine::ComponentTypes& types) {
   try {
-    return engine::Layout::read_scene(kLayoutDir / (scene + ".json"));
+    return engine::Layout::read_scene(kLayoutDir / (scene + ".json"), types);
   } catch (const engine::LayoutError& e) {
     throw SetupError(e.what());
   }
@@ -161,8 +163,10 @@ void register_readouts(platform::Readouts& readouts) {
 
 int run_checked(const platform::Options& options) {
   DeploymentSettings settings = read_settings(options);
-  const engine::Layout splash_layout = read_layout("Splash");
-  const engine::Layout main_layout = read_layout("Main");
+  engine::ComponentTypes component_types;
+  register_components(component_types);
+  const engine::Layout splash_layout = read_layout("Splash", component_types);
+  const engine::Layout main_layout = read_layout("Main", component_types);
   const std::unique_ptr<platform::DemoServices> demo_services = start_demo_services(settings);
   AndroidControl::Instance().SetPlatform(running_platform(options.host_choice()));
 
@@ -205,6 +209,7 @@ int run_checked(const platform::Options& options) {
     platform::AutomationServices services;
     register_readouts(services.readouts);
     services.engine = &engine;
+    services.component_types = &component_types;
     services.manual_clock = clock->is_manual() ? static_cast<engine::ManualClock*>(clock.get()) : nullptr;
     services.run_frame = [&loop] { loop.run_frame(); };
     services.stopping = [&signals] { return signals.stop_requested(); };

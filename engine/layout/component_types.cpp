@@ -20,11 +20,6 @@ const OperationInfo* ComponentType::operation(std::string_view op_name) const {
   return nullptr;
 }
 
-ComponentTypes& ComponentTypes::instance() {
-  static ComponentTypes types;
-  return types;
-}
-
 void ComponentTypes::add(ComponentType type) {
   names_[type.type] = type.name;
   std::string name = type.name;

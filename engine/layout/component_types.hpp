@@ -1,6 +1,7 @@
 // What layouts and the automation interface know about a component class: its name, how to attach one
 // to a node, its public `m_` fields (values and references to other nodes, widgets or components) and its
-// operations that controls can be bound to. Each app component registers itself once.
+// operations that controls can be bound to. The program fills one ComponentTypes value, written out
+// class by class, and hands it to whatever reads layouts or looks components up by name.
 #pragma once
 
 #include <cmath>
@@ -35,6 +36,21 @@ class LayoutValueError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// Thrown by a reference field's setter when the node it is given lacks the component the field needs;
+/// the layout builder names the component, which only the registry knows.
+class MissingComponentError : public LayoutValueError {
+ public:
+  explicit MissingComponentError(std::string node_path)
+      : LayoutValueError("node " + node_path + " has no component of the needed kind"), node_path_(std::move(node_path)) {}
+  const std::string& node_path() const { return node_path_; }
+
+ private:
+  std::string node_path_;
+};
+
+/// Whether a layout must give a reference field. Only a field that the component copes without is optional.
+enum class Presence { required, optional };
+
 /// What a layout gives a field.
 enum class FieldKind {
   value,       ///< a number, a text or a boolean
@@ -54,6 +70,8 @@ struct FieldInfo {
   FieldKind kind = FieldKind::value;
   /// For references: the class a referenced node must carry (typeid(Node) when any node will do).
   std::type_index target = typeid(void);
+  /// For references: a layout that gives the component but leaves this field out is refused.
+  bool required = false;
   /// Checks a value as `set` would, without a component, so a layout is checked when it is read; throws
   /// LayoutValueError. For references only the shape is checked (a node or a list), not the target.
   std::function<void(const LayoutValue&)> check;
@@ -76,10 +94,10 @@ struct ComponentType {
   const OperationInfo* operation(std::string_view op_name) const;
 };
 
-/// Every registered component class, by name.
+/// The component classes a program knows, by name: a plain value that the program fills once at start.
 class ComponentTypes {
  public:
-  static ComponentTypes& instance();
+  /// Adds a class; a class added under a name already taken replaces the earlier one.
   void add(ComponentType type);
   const ComponentType* find(std::string_view name) const;
   const ComponentType* find(const Component& component) const;
@@ -90,8 +108,9 @@ class ComponentTypes {
   std::map<std::type_index, std::string> names_;
 };
 
-/// Describes a component class T field by field:
-///   describe<MainView>("MainView").ref("m_txtVpnState", &MainView::m_txtVpnState).op("ClickConnect", &MainView::ClickConnect);
+/// Describes a component class T field by field, for ComponentTypes::add:
+///   types.add(Describe<MainView>("MainView").ref("m_txtVpnState", &MainView::m_txtVpnState)
+///                 .op("ClickConnect", &MainView::ClickConnect).done());
 template <class T>
 class Describe {
  public:
@@ -100,14 +119,16 @@ class Describe {
     type_.type = typeid(T);
     type_.attach = [](Node& n) -> Component& { return n.add_component<T>(); };
   }
-  ~Describe() { ComponentTypes::instance().add(std::move(type_)); }
   Describe(const Describe&) = delete;
   Describe& operator=(const Describe&) = delete;
 
+  /// The finished description; the Describe is spent.
+  ComponentType done() { return std::move(type_); }
+
   /// A reference to a node, or to the component C on the node that the layout names.
   template <class C>
-  Describe& ref(std::string name, C* T::*member) {
-    FieldInfo f{std::move(name), {}, {}, {}, FieldKind::reference, typeid(C), {}};
+  Describe& ref(std::string name, C* T::*member, Presence presence = Presence::required) {
+    FieldInfo f{std::move(name), {}, {}, {}, FieldKind::reference, typeid(C), presence == Presence::required, {}};
     f.check = [](const LayoutValue& v) { (void)single_node(v); };
     f.set = [member](Component& c, const LayoutValue& v) { static_cast<T&>(c).*member = resolve<C>(v); };
     f.node = [member](const Component& c, std::size_t index) -> Node* {
@@ -117,10 +138,11 @@ class Describe {
     type_.fields.push_back(std::move(f));
     return *this;
   }
-  /// A list of references (nodes, or components C on them), in the layout's order.
+  /// A list of references (nodes, or components C on them), in the layout's order. A required list must be
+  /// given, though it may be empty.
   template <class C>
-  Describe& refs(std::string name, std::vector<C*> T::*member) {
-    FieldInfo f{std::move(name), {}, {}, {}, FieldKind::references, typeid(C), {}};
+  Describe& refs(std::string name, std::vector<C*> T::*member, Presence presence = Presence::required) {
+    FieldInfo f{std::move(name), {}, {}, {}, FieldKind::references, typeid(C), presence == Presence::required, {}};
     f.check = [](const LayoutValue& v) { (void)node_list(v); };
     f.set = [member](Component& c, const LayoutValue& v) {
       std::vector<C*> out;
@@ -140,7 +162,7 @@ class Describe {
   /// interface writes it.
   template <class V>
   Describe& value(std::string name, V T::*member, std::function<void(const V&, JsonWriter&)> write = {}) {
-    FieldInfo f{std::move(name), {}, {}, {}, FieldKind::value, typeid(void), {}};
+    FieldInfo f{std::move(name), {}, {}, {}, FieldKind::value, typeid(void), false, {}};
     f.check = [](const LayoutValue& v) { (void)convert<V>(v); };
     f.set = [member](Component& c, const LayoutValue& v) { static_cast<T&>(c).*member = convert<V>(v); };
     f.write = [member, write](const Component& c, JsonWriter& w) {
@@ -157,7 +179,7 @@ class Describe {
   /// A value that only the automation interface reads (computed by `read`).
   template <class V>
   Describe& readout(std::string name, std::function<V(const T&)> read) {
-    FieldInfo f{std::move(name), {}, {}, {}, FieldKind::readout, typeid(void), {}};
+    FieldInfo f{std::move(name), {}, {}, {}, FieldKind::readout, typeid(void), false, {}};
     f.set = [](Component&, const LayoutValue&) { throw LayoutValueError("this field cannot be set by a layout"); };
     f.check = [](const LayoutValue&) { throw LayoutValueError("this field cannot be set by a layout"); };
     f.write = [read](const Component& c, JsonWriter& w) { write_value(read(static_cast<const T&>(c)), w); };
@@ -200,17 +222,10 @@ class Describe {
     } else {
       C* c = n->get_component<C>();
       if (c == nullptr) {
-        throw LayoutValueError("node " + n->path() + " has no " + describe_name<C>());
+        throw MissingComponentError(n->path());
       }
       return c;
     }
-  }
-  template <class C>
-  static std::string describe_name() {
-    if (const ComponentType* t = ComponentTypes::instance().find_type(typeid(C)); t != nullptr) {
-      return t->name;
-    }
-    return "component of the needed kind";
   }
   template <class C>
   static Node* node_of(C* target) {

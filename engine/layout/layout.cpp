@@ -1,5 +1,6 @@
 #include "engine/layout/layout.hpp"
 
+#include <string>
 #include <utility>
 
 #include "engine/layout/layout_form.hpp"
@@ -89,12 +90,12 @@ LayoutError::LayoutError(std::string file, std::string node_path, std::string fa
       node_path_(std::move(node_path)),
       fault_(std::move(fault)) {}
 
-Layout Layout::read_scene(const std::filesystem::path& file) {
-  return Layout(std::make_shared<const LayoutForm>(read_layout_form(file.string(), false)));
+Layout Layout::read_scene(const std::filesystem::path& file, const ComponentTypes& types) {
+  return Layout(std::make_shared<const LayoutForm>(read_layout_form(file.string(), false, types)));
 }
 
-Layout Layout::read_template(const std::filesystem::path& file) {
-  return Layout(std::make_shared<const LayoutForm>(read_layout_form(file.string(), true)));
+Layout Layout::read_template(const std::filesystem::path& file, const ComponentTypes& types) {
+  return Layout(std::make_shared<const LayoutForm>(read_layout_form(file.string(), true, types)));
 }
 
 std::vector<std::shared_ptr<Node>> Layout::build() const {
@@ -140,10 +141,15 @@ std::vector<std::shared_ptr<Node>> Layout::build() const {
     const NodeForm& n = form.nodes[id];
     for (const ComponentForm& c : n.components) {
       for (const FieldForm& f : c.fields) {
+        const auto fault = [&](const std::string& what) {
+          return LayoutError(form.file, n.path, "component " + c.type + ": field " + f.name + ": " + what);
+        };
         try {
           f.set(*components[c.index], field_value(f, made));
+        } catch (const MissingComponentError& error) {
+          throw fault(f.target_name.empty() ? error.what() : "node " + error.node_path() + " has no " + f.target_name);
         } catch (const LayoutValueError& error) {
-          throw LayoutError(form.file, n.path, "component " + c.type + ": field " + f.name + ": " + error.what());
+          throw fault(error.what());
         }
       }
     }
@@ -177,6 +183,8 @@ void Layout::build_scene(SceneTree& tree) const {
 
 std::shared_ptr<Node> Layout::instantiate() const { return build().front(); }
 
-void load_layout(const std::filesystem::path& file, SceneTree& tree) { Layout::read_scene(file).build_scene(tree); }
+void load_layout(const std::filesystem::path& file, const ComponentTypes& types, SceneTree& tree) {
+  Layout::read_scene(file, types).build_scene(tree);
+}
 
 }  // namespace engine

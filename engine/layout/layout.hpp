@@ -3,11 +3,13 @@
 // included. The format is described in docs/layouts.md. A file is read and checked once; building from
 // it is then plain node creation, as often as wanted.
 //
-//   tree.register_scene("Splash", [](engine::SceneTree& t) { engine::load_layout("assets/layouts/Splash.json", t); });
+//   tree.register_scene("Splash", [&types](engine::SceneTree& t) { engine::load_layout("assets/layouts/Splash.json", types, t); });
 //
-// Every fault (unreadable or malformed file, unknown component, field, widget property or binding, a
-// path that names no node, a value of the wrong type or out of range) is one LayoutError whose message is
-// one line: "FILE: NODE/PATH: fault", or "FILE: fault" when no node is concerned.
+// Components are known by the names `types` gives them (see component_types.hpp). Every fault
+// (unreadable or malformed file, unknown component, field, widget property or binding, a required
+// reference left out, a path that names no node, a value of the wrong type or out of range) is one
+// LayoutError whose message is one line: "FILE: NODE/PATH: fault", or "FILE: fault" when no node is
+// concerned, e.g. "Main.json: Canvas/Pages/MainView: component MainView: field m_Progress is required".
 #pragma once
 
 #include <filesystem>
@@ -20,6 +22,8 @@
 #include "engine/scene/scene_tree.hpp"
 
 namespace engine {
+
+class ComponentTypes;
 
 /// A layout that cannot be read or built. what() is the whole one-line message.
 class LayoutError : public std::runtime_error {
@@ -43,10 +47,10 @@ struct LayoutForm;
 /// references and button bindings. Cheap to copy (the parsed form is shared and never changed).
 class Layout {
  public:
-  /// Reads a scene file (`{"roots": [...]}`). Throws LayoutError.
-  static Layout read_scene(const std::filesystem::path& file);
+  /// Reads a scene file (`{"roots": [...]}`) whose components are those of `types`. Throws LayoutError.
+  static Layout read_scene(const std::filesystem::path& file, const ComponentTypes& types);
   /// Reads a template file (one node object, the template's root). Throws LayoutError.
-  static Layout read_template(const std::filesystem::path& file);
+  static Layout read_template(const std::filesystem::path& file, const ComponentTypes& types);
 
   /// Builds the scene's roots and adds them to `tree` in file order, fields set and buttons bound.
   /// Throws LayoutError (only for a reference to a node that lacks the component a field needs, which
@@ -64,6 +68,6 @@ class Layout {
 };
 
 /// A scene builder: reads the scene file and builds it into `tree`. Throws LayoutError.
-void load_layout(const std::filesystem::path& file, SceneTree& tree);
+void load_layout(const std::filesystem::path& file, const ComponentTypes& types, SceneTree& tree);
 
 }  // namespace engine

@@ -57,6 +57,8 @@ struct FieldForm {
   std::string name;
   FieldKind kind = FieldKind::value;
   std::type_index target = typeid(void);
+  /// For a reference to a component: the registered name of its class, for the builder's error.
+  std::string target_name;
   std::function<void(Component&, const LayoutValue&)> set;
   /// The value of a value field.
   LayoutValue value;
@@ -97,7 +99,8 @@ struct LayoutForm {
   std::size_t component_count = 0;
 };
 
-/// Reads and checks a scene file (`template_file` false) or a template file; throws LayoutError.
-LayoutForm read_layout_form(const std::string& file, bool template_file);
+/// Reads and checks a scene file (`template_file` false) or a template file against the component classes
+/// of `types`; throws LayoutError.
+LayoutForm read_layout_form(const std::string& file, bool template_file, const ComponentTypes& types);
 
 }  // namespace engine

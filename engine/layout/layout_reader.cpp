@@ -1,6 +1,7 @@
 // Reads a layout file with simdjson's DOM and checks everything that can be checked without building:
-// names of properties, components, fields and operations, the types and ranges of values, node paths
-// (resolved to node indices) and button bindings (resolved to the first component of their type).
+// names of properties, components, fields and operations, the types and ranges of values, required
+// references left out, node paths (resolved to node indices) and button bindings (resolved to the first
+// component of their type).
 //
 // Index: Place (where a fault lies) · Reader::read (file, JSON, top level) · value readers (boolean,
 // number, position, scale, size, color, choice) · read_node · widget sections · read_components and
@@ -51,7 +52,7 @@ constexpr Choice<FillMethod> kFills[] = {{"none", FillMethod::none},
 
 class Reader {
  public:
-  explicit Reader(const std::string& file) { form_.file = file; }
+  Reader(const std::string& file, const ComponentTypes& types) : types_(types) { form_.file = file; }
 
   LayoutForm read(bool template_file) {
     simdjson::padded_string json;
@@ -349,7 +350,7 @@ class Reader {
     if (dot == std::string_view::npos || dot == 0 || dot + 1 == binding.size()) {
       fail(p, "expected \"Component.Operation\"");
     }
-    const ComponentType* type = ComponentTypes::instance().find(binding.substr(0, dot));
+    const ComponentType* type = types_.find(binding.substr(0, dot));
     if (type == nullptr) {
       fail(p, "unknown component " + in_quotes(binding.substr(0, dot)));
     }
@@ -377,7 +378,7 @@ class Reader {
   void read_components(element e, std::size_t id, const Place& at) {
     const object components = as_object(e, at / "components", "an object of components by name");
     for_each_member(components, at, "component", [&](std::string_view name, element fields) {
-      const ComponentType* type = ComponentTypes::instance().find(name);
+      const ComponentType* type = types_.find(name);
       if (type == nullptr) {
         fail(at, "unknown component " + in_quotes(name));
       }
@@ -392,8 +393,17 @@ class Reader {
         }
         c.fields.push_back(read_field(*info, v, in / ("field " + info->name)));
       });
+      for (const FieldInfo& info : type->fields) {
+        if (info.required && !given(c, info.name)) {
+          fail(in, "field " + info.name + " is required");
+        }
+      }
       form_.nodes[id].components.push_back(std::move(c));
     });
+  }
+
+  static bool given(const ComponentForm& c, std::string_view field) {
+    return std::any_of(c.fields.begin(), c.fields.end(), [field](const FieldForm& f) { return f.name == field; });
   }
 
   FieldForm read_field(const FieldInfo& info, element v, const Place& at) const {
@@ -401,6 +411,9 @@ class Reader {
     f.name = info.name;
     f.kind = info.kind;
     f.target = info.target;
+    if (const ComponentType* target = types_.find_type(info.target); target != nullptr) {
+      f.target_name = target->name;
+    }
     f.set = info.set;
     switch (info.kind) {
       case FieldKind::value:
@@ -560,11 +573,14 @@ class Reader {
     return nullptr;
   }
 
+  const ComponentTypes& types_;
   LayoutForm form_;
 };
 
 }  // namespace
 
-LayoutForm read_layout_form(const std::string& file, bool template_file) { return Reader(file).read(template_file); }
+LayoutForm read_layout_form(const std::string& file, bool template_file, const ComponentTypes& types) {
+  return Reader(file, types).read(template_file);
+}
 
 }  // namespace engine

@@ -14,7 +14,7 @@ bool plain_name(std::string_view name) {
 
 }  // namespace
 
-Templates::Templates(std::filesystem::path folder) : folder_(std::move(folder)) {}
+Templates::Templates(std::filesystem::path folder, const ComponentTypes& types) : folder_(std::move(folder)), types_(types) {}
 
 const Layout& Templates::layout(std::string_view name) {
   if (const auto it = read_.find(name); it != read_.end()) {
@@ -24,7 +24,7 @@ const Layout& Templates::layout(std::string_view name) {
     throw LayoutError(std::string(name), "", "not a template name (expected \"Prefab/NAME\")");
   }
   const std::string file = std::string(name.substr(kPrefix.size())) + ".json";
-  Layout read = Layout::read_template(folder_ / file);
+  Layout read = Layout::read_template(folder_ / file, types_);
   return read_.emplace(std::string(name), std::move(read)).first->second;
 }
 

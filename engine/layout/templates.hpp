@@ -16,8 +16,9 @@ namespace engine {
 
 class Templates {
  public:
-  /// Templates are the files FOLDER/NAME.json for the names "Prefab/NAME".
-  explicit Templates(std::filesystem::path folder);
+  /// Templates are the files FOLDER/NAME.json for the names "Prefab/NAME", with the components of `types`
+  /// (which must outlive this).
+  Templates(std::filesystem::path folder, const ComponentTypes& types);
 
   /// A new detached subtree of the template `name`; the caller appends it (its components are awoken
   /// then). Throws LayoutError for a name that is not "Prefab/" and a plain file name, an unreadable file
@@ -28,6 +29,7 @@ class Templates {
   const Layout& layout(std::string_view name);
 
   std::filesystem::path folder_;
+  const ComponentTypes& types_;
   std::map<std::string, Layout, std::less<>> read_;
 };
 

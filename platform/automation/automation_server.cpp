@@ -189,18 +189,19 @@ Finish key(AutomationServer& server, const Request& r, JsonWriter&) {
 
 Finish get(AutomationServer& server, const Request& r, JsonWriter& out) {
   const engine::SceneTree& tree = server.engine().tree();
-  write_node_state(tree, find_node(tree, *text_arg(r, "path")), out);
+  write_node_state(tree, find_node(tree, *server.services().component_types, *text_arg(r, "path")), out);
   return {};
 }
 
 Finish field(AutomationServer& server, const Request& r, JsonWriter& out) {
   out.key("value");
-  write_field(server.engine().tree(), *text_arg(r, "path"), server.services().readouts, out);
+  write_field(server.engine().tree(), *server.services().component_types, *text_arg(r, "path"),
+              server.services().readouts, out);
   return {};
 }
 
 Finish tree(AutomationServer& server, const Request&, JsonWriter& out) {
-  write_tree(server.engine().tree(), out);
+  write_tree(server.engine().tree(), *server.services().component_types, out);
   return {};
 }
 
@@ -328,8 +329,8 @@ const std::vector<CommandEntry>& AutomationServer::commands() {
 
 AutomationServer::AutomationServer(AutomationServices services, AutomationTransport& transport)
     : services_(std::move(services)), transport_(transport) {
-  if (services_.engine == nullptr) {
-    throw std::invalid_argument("the automation server needs an engine");
+  if (services_.engine == nullptr || services_.component_types == nullptr) {
+    throw std::invalid_argument("the automation server needs an engine and component types");
   }
   if (services_.manual_clock != nullptr && !services_.run_frame) {
     throw std::invalid_argument("the automation server needs a way to run frames on the manual clock");

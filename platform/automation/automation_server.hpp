@@ -20,6 +20,10 @@
 #include "platform/automation/transport.hpp"
 #include "platform/host/record_host.hpp"
 
+namespace engine {
+class ComponentTypes;
+}  // namespace engine
+
 namespace platform {
 
 /// A request that cannot be carried out; what() is the answer's error.
@@ -28,9 +32,11 @@ class CommandError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-/// What the server drives. Only `engine` is required.
+/// What the server drives. Only `engine` and `component_types` are required.
 struct AutomationServices {
   engine::Engine* engine = nullptr;
+  /// The component classes the scenes were read with, by which paths name components.
+  const engine::ComponentTypes* component_types = nullptr;
   /// The manual clock, when the program runs on it; `advance` needs it.
   engine::ManualClock* manual_clock = nullptr;
   /// Runs one whole frame of the program (the engine's frame and whatever the program does after it). Used

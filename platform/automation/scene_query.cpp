@@ -80,8 +80,9 @@ std::string scene_label(const SceneTree& tree) {
 }
 
 /// The component named by the head of a path, with its type; throws QueryError when there is none.
-const Component& component_named(const SceneTree& tree, std::string_view name, const ComponentType*& type) {
-  type = ComponentTypes::instance().find(name);
+const Component& component_named(const SceneTree& tree, const ComponentTypes& types, std::string_view name,
+                                  const ComponentType*& type) {
+  type = types.find(name);
   if (type == nullptr) {
     throw QueryError("unknown component " + std::string(name));
   }
@@ -112,10 +113,10 @@ FieldRef parse_field_ref(std::string_view text, std::string_view path) {
   return ref;
 }
 
-std::vector<std::string_view> component_names(const Node& n) {
+std::vector<std::string_view> component_names(const Node& n, const ComponentTypes& types) {
   std::vector<std::string_view> names;
   for (const auto& c : n.components()) {
-    if (const ComponentType* type = ComponentTypes::instance().find(*c); type != nullptr) {
+    if (const ComponentType* type = types.find(*c); type != nullptr) {
       names.emplace_back(type->name);
     } else if (dynamic_cast<const engine::Label*>(c.get()) != nullptr) {
       names.emplace_back("Label");
@@ -130,9 +131,9 @@ std::vector<std::string_view> component_names(const Node& n) {
   return names;
 }
 
-void write_tree_node(const Node& n, JsonWriter& out) {
+void write_tree_node(const Node& n, const ComponentTypes& types, JsonWriter& out) {
   out.begin_object().key("name").value(n.name()).key("active").value(n.active_self()).key("components").begin_array();
-  for (std::string_view name : component_names(n)) {
+  for (std::string_view name : component_names(n, types)) {
     out.value(name);
   }
   out.end_array();
@@ -143,7 +144,7 @@ void write_tree_node(const Node& n, JsonWriter& out) {
   out.key("children").begin_array();
   for (const auto& child : n.children()) {
     if (!child->destroy_requested()) {
-      write_tree_node(*child, out);
+      write_tree_node(*child, types, out);
     }
   }
   out.end_array().end_object();
@@ -167,14 +168,14 @@ bool each_shown_topmost_first(Node& n, Visit& visit) {
 
 }  // namespace
 
-Node& find_node(const SceneTree& tree, std::string_view path) {
+Node& find_node(const SceneTree& tree, const ComponentTypes& types, std::string_view path) {
   const std::size_t head_end = path.find_first_of("./");
   const std::string_view head = path.substr(0, head_end);
   if (head.empty()) {
     throw QueryError("empty path");
   }
   const bool has_field = head_end != std::string_view::npos && path[head_end] == '.';
-  const ComponentType* type = ComponentTypes::instance().find(head);
+  const ComponentType* type = types.find(head);
   if (!has_field && (type == nullptr || find_component(tree, *type) == nullptr)) {
     // Not a page root: a path of node names from a root.
     if (Node* n = tree.find(path); n != nullptr) {
@@ -186,7 +187,7 @@ Node& find_node(const SceneTree& tree, std::string_view path) {
     throw QueryError("no component or root node named " + std::string(head) + " for \"" + std::string(path) +
                      "\" (" + scene_label(tree) + ")");
   }
-  const Component& component = component_named(tree, head, type);
+  const Component& component = component_named(tree, types, head, type);
   Node* at = &component.node();
   std::string_view rest = head_end == std::string_view::npos ? std::string_view{} : path.substr(head_end);
   if (has_field) {
@@ -264,7 +265,8 @@ void write_node_state(const SceneTree& tree, const Node& node, JsonWriter& out) 
   out.end_array();
 }
 
-void write_field(const SceneTree& tree, std::string_view path, const Readouts& readouts, JsonWriter& out) {
+void write_field(const SceneTree& tree, const ComponentTypes& types, std::string_view path, const Readouts& readouts,
+                 JsonWriter& out) {
   if (const Readouts::Write* readout = readouts.find(path); readout != nullptr) {
     (*readout)(out);
     return;
@@ -276,7 +278,7 @@ void write_field(const SceneTree& tree, std::string_view path, const Readouts& r
   const std::string_view name = path.substr(0, dot);
   const std::string_view field_name = path.substr(dot + 1);
   const ComponentType* type = nullptr;
-  const Component& component = component_named(tree, name, type);
+  const Component& component = component_named(tree, types, name, type);
   const engine::FieldInfo* field = type->field(field_name);
   if (field == nullptr) {
     throw QueryError(std::string(name) + " has no field " + std::string(field_name));
@@ -287,11 +289,11 @@ void write_field(const SceneTree& tree, std::string_view path, const Readouts& r
   field->write(component, out);
 }
 
-void write_tree(const SceneTree& tree, JsonWriter& out) {
+void write_tree(const SceneTree& tree, const ComponentTypes& types, JsonWriter& out) {
   out.key("scene").value(std::string_view(tree.scene_name())).key("roots").begin_array();
   for (const Node* root : tree.roots()) {
     if (!root->destroy_requested()) {
-      write_tree_node(*root, out);
+      write_tree_node(*root, types, out);
     }
   }
   out.end_array();

@@ -5,7 +5,7 @@
 //   "VpnNodeView"                     the node carrying that component (a page root), else a root node by name
 //   "VpnNodeView.m_Layout/0/Country"  a child below either of those, by names or sibling indices
 // The component of a path is the first one of that class in tree order (current scene, then the roots kept
-// across scenes).
+// across scenes); component classes are known by the names `types` gives them.
 #pragma once
 
 #include <optional>
@@ -17,6 +17,10 @@
 #include "engine/ui/widgets.hpp"
 #include "platform/automation/readouts.hpp"
 
+namespace engine {
+class ComponentTypes;
+}  // namespace engine
+
 namespace platform {
 
 /// A path that names nothing in the tree; what() is the reason, for an ok:false answer.
@@ -26,7 +30,7 @@ class QueryError : public std::runtime_error {
 };
 
 /// The node a `get` path names. Throws QueryError.
-engine::Node& find_node(const engine::SceneTree& tree, std::string_view path);
+engine::Node& find_node(const engine::SceneTree& tree, const engine::ComponentTypes& types, std::string_view path);
 
 /// Writes the members of a `get` answer for `node`: active, visible, text, color, picture, fill, alpha,
 /// position, scale, sibling, siblings, children.
@@ -34,13 +38,13 @@ void write_node_state(const engine::SceneTree& tree, const engine::Node& node, e
 
 /// Writes the value a `field` path names as one JSON value: a readout registered under the whole path,
 /// else the value field "Component.m_field" of the first such component. Throws QueryError.
-void write_field(const engine::SceneTree& tree, std::string_view path, const Readouts& readouts,
-                 engine::JsonWriter& out);
+void write_field(const engine::SceneTree& tree, const engine::ComponentTypes& types, std::string_view path,
+                 const Readouts& readouts, engine::JsonWriter& out);
 
 /// Writes the members of a `tree` answer: "scene" (the loaded scene's name) and "roots", each node as
 /// {"name","active","components":[class names],"children":[nodes]}, a node with a bound button also with
 /// "binding" and "argument" (null when none).
-void write_tree(const engine::SceneTree& tree, engine::JsonWriter& out);
+void write_tree(const engine::SceneTree& tree, const engine::ComponentTypes& types, engine::JsonWriter& out);
 
 /// The first button bound to `binding` (and to `argument`, when given) on a node shown on screen, topmost
 /// first (the draw order reversed), or nullptr.

@@ -1,5 +1,5 @@
 // The splash scene's component: plays the app icon and name animation and hands over to the scene
-// "Main" 5 s after it starts. Both fields are set in the splash layout.
+// "Main" 5 s after it starts. Both fields are required of the splash layout.
 #pragma once
 
 #include "engine/scene/component.hpp"

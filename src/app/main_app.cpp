@@ -8,25 +8,24 @@
 #include "engine/layout/component_types.hpp"
 #include "engine/runtime/engine.hpp"
 #include "src/ads/ad_control.hpp"
+#include "src/app/register_components.hpp"
 #include "src/net/catalogue.hpp"
 #include "src/net/http_restful.hpp"
-#include "src/pages/about_view.hpp"
-#include "src/pages/account_view.hpp"
 #include "src/pages/connect_success_view.hpp"
-#include "src/pages/faq_view.hpp"
-#include "src/pages/feedback_view.hpp"
-#include "src/pages/location_view.hpp"
 #include "src/pages/main_view.hpp"
 #include "src/pages/progress_ad_view.hpp"
-#include "src/pages/set_up_view.hpp"
+#include "src/pages/sliding_pages.hpp"
 #include "src/pages/speed_test_view.hpp"
 #include "src/pages/term_view.hpp"
-#include "src/pages/vpn_node_view.hpp"
 
 namespace {
 
-[[maybe_unused]] const bool kRegistered = [] {
-  engine::Describe<MainApp>("MainApp")
+void ShowBanner() { AdControl::Instance().ShowBanner(0); }
+
+}  // namespace
+
+engine::ComponentType describe_main_app() {
+  return engine::Describe<MainApp>("MainApp")
       .ref("m_MainView", &MainApp::m_MainView)
       .ref("m_VpnNodeView", &MainApp::m_VpnNodeView)
       .ref("m_ConnectSuccessView", &MainApp::m_ConnectSuccessView)
@@ -54,21 +53,9 @@ namespace {
       .op("ShowLocationView", &MainApp::ShowLocationView)
       .op("ShowTermView", &MainApp::ShowTermView)
       .op("ShowFeedbackView", &MainApp::ShowFeedbackView)
-      .op("ShowAboutView", &MainApp::ShowAboutView);
-  return true;
-}();
-
-template <class Page>
-Page& Required(Page* page, const char* field) {
-  if (page == nullptr) {
-    throw std::logic_error(std::string("MainApp.") + field + " is not set");
-  }
-  return *page;
+      .op("ShowAboutView", &MainApp::ShowAboutView)
+      .done();
 }
-
-void ShowBanner() { AdControl::Instance().ShowBanner(0); }
-
-}  // namespace
 
 MainApp& MainApp::Current() {
   if (m_this == nullptr) {
@@ -99,7 +86,7 @@ void MainApp::RequestCatalogue() {
     return;
   }
   HttpRestful::Instance().Post(*m_Catalogue.url, m_Catalogue.body, [this](bool bl, const std::string& str) {
-    on_start_catalogue_answer(bl, str, m_NodeData, m_VpnData, [this] { Required(m_MainView, "m_MainView").RefreshView(); });
+    on_start_catalogue_answer(bl, str, m_NodeData, m_VpnData, [this] { m_MainView->RefreshView(); });
   });
 }
 
@@ -111,62 +98,62 @@ void MainApp::on_destroy() {
 }
 
 void MainApp::ShowProgressAd(std::int32_t mode) {
-  Required(m_ProgressAdView, "m_ProgressAdView").ShowView(mode);
+  m_ProgressAdView->ShowView(mode);
   ShowBanner();
 }
 
 void MainApp::ShowVpnNodeView() {
-  Required(m_VpnNodeView, "m_VpnNodeView").ShowView();
+  m_VpnNodeView->ShowView();
   ShowBanner();
 }
 
 void MainApp::ShowConnectSuccessView() {
-  Required(m_ConnectSuccessView, "m_ConnectSuccessView").ShowView();
+  m_ConnectSuccessView->ShowView();
   ShowBanner();
 }
 
 void MainApp::ShowSetUpView() {
-  Required(m_SetUpView, "m_SetUpView").ShowView();
+  m_SetUpView->ShowView();
   ShowBanner();
 }
 
 void MainApp::ShowFAQView() {
-  Required(m_FAQView, "m_FAQView").ShowView();
+  m_FAQView->ShowView();
   ShowBanner();
 }
 
 void MainApp::ShowAccountView() {
-  Required(m_AccountView, "m_AccountView").ShowView();
+  m_AccountView->ShowView();
   ShowBanner();
 }
 
 void MainApp::ShowSpeedTestView() {
-  Required(m_SpeedTestView, "m_SpeedTestView").ShowView();
+  m_SpeedTestView->ShowView();
   ShowBanner();
 }
 
 void MainApp::ShowLocationView() {
-  Required(m_LocationView, "m_LocationView").ShowView();
+  m_LocationView->ShowView();
   ShowBanner();
 }
 
 void MainApp::ShowTermView() {
-  Required(m_TermView, "m_TermView").ShowView();
+  m_TermView->ShowView();
   ShowBanner();
 }
 
 void MainApp::ShowFeedbackView() {
-  Required(m_FeedbackView, "m_FeedbackView").ShowView();
+  m_FeedbackView->ShowView();
   ShowBanner();
 }
 
 void MainApp::ShowAboutView() {
-  Required(m_AboutView, "m_AboutView").ShowView();
+  m_AboutView->ShowView();
   ShowBanner();
 }
 
 void MainApp::RefreshSpeed() {
-  Required(m_MainView, "m_MainView").RefreshSpeed();
-  Required(m_ConnectSuccessView, "m_ConnectSuccessView").RefreshSpeed();
-  Required(m_SpeedTestView, "m_SpeedTestView").RefreshSpeed();
+  m_MainView->RefreshSpeed();
+  m_ConnectSuccessView->RefreshSpeed();
+  m_SpeedTestView->RefreshSpeed();
 }

@@ -8,9 +8,8 @@
 // (the program takes them from the deployment settings, with the URL already resolved: the demo service's
 // in a demo run). Without a catalogue URL the start-up logs one line and requests no catalogue.
 //
-// Errors: an opener or `RefreshSpeed` whose page reference the layout left unset throws std::logic_error
-// naming the field; a banner request that the host cannot take throws engine::HostCallError (after the
-// page has been shown).
+// Errors: a banner request that the host cannot take throws engine::HostCallError (after the page has
+// been shown).
 #pragma once
 
 #include <cstdint>

@@ -11,16 +11,12 @@
 #include "engine/scene/node.hpp"
 #include "src/ads/ad_control.hpp"
 #include "src/app/main_app.hpp"
+#include "src/app/register_components.hpp"
 #include "src/bridge/android_control.hpp"
 #include "src/bridge/host_records.hpp"
 #include "src/pages/main_view.hpp"
 
 namespace {
-
-[[maybe_unused]] const bool kRegistered = [] {
-  engine::Describe<AndroidHelper>("AndroidHelper");
-  return true;
-}();
 
 // Exactly 1/1024 in single precision: bytes to kilobytes.
 constexpr float kBytesToKilobytes = 0.0009765625F;
@@ -55,6 +51,8 @@ MainApp* ControllerFor(std::string_view message) {
 }
 
 }  // namespace
+
+engine::ComponentType describe_android_helper() { return engine::Describe<AndroidHelper>("AndroidHelper").done(); }
 
 void AndroidHelper::awake() {
   if (node().parent() != nullptr) {

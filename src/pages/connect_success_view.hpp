@@ -1,21 +1,21 @@
 // The connected summary page, opened by the home page each time the host reports the connected state: it
 // asks for the "connect_success" interstitial, slides in and shows the selected server's country and flag
-// and the live rates. It keeps no state of its own and closes only by its back control or the Back key.
+// and the live rates. It keeps no state of its own and closes, as every sliding page does, only by its back
+// control or the Back key.
 //
-// Errors: an operation that needs a widget the layout left unset throws std::logic_error naming the field;
-// an advert request that the host cannot take throws engine::HostCallError before the page moves.
+// Errors: an advert request that the host cannot take throws engine::HostCallError before the page moves.
 #pragma once
 
-#include "engine/scene/component.hpp"
+#include "src/pages/sliding_page.hpp"
 
 namespace engine {
 class Image;
 class Label;
 }  // namespace engine
 
-class ConnectSuccessView : public engine::Component {
+class ConnectSuccessView : public SlidingPage {
  public:
-  // Set by the page layout.
+  // Set by the page layout; only m_Time may be left out.
   engine::Label* m_Country = nullptr;
   engine::Image* m_CountryIcon = nullptr;
   /// A time label that shows what the layout gives it; nothing writes it.
@@ -23,13 +23,8 @@ class ConnectSuccessView : public engine::Component {
   engine::Label* m_Download = nullptr;
   engine::Label* m_Upload = nullptr;
 
-  /// The Back-key check while the page is open.
-  void update() override;
-
   /// The interstitial request, the slide-in, then the country, flag and readouts ("0kb/s"), written every time.
   void ShowView();
   /// Animates both readouts to the controller's latest rates, also while the page is hidden.
   void RefreshSpeed();
-  /// Slides the page out.
-  void ClickBack();
 };

@@ -3,7 +3,6 @@
 #include <array>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -14,31 +13,12 @@
 #include "engine/ui/widgets.hpp"
 #include "src/ads/ad_control.hpp"
 #include "src/app/main_app.hpp"
+#include "src/app/register_components.hpp"
 #include "src/bridge/android_control.hpp"
 #include "src/net/catalogue.hpp"
 #include "src/pages/rate_text.hpp"
 
 namespace {
-
-[[maybe_unused]] const bool kRegistered = [] {
-  engine::Describe<MainView>("MainView")
-      .ref("m_txtVpnState", &MainView::m_txtVpnState)
-      .ref("m_imgVpnState", &MainView::m_imgVpnState)
-      .ref("m_Country", &MainView::m_Country)
-      .ref("m_CountryIcon", &MainView::m_CountryIcon)
-      .ref("m_Download", &MainView::m_Download)
-      .ref("m_Upload", &MainView::m_Upload)
-      .ref("m_Progress", &MainView::m_Progress)
-      .ref("m_Effect", &MainView::m_Effect)
-      .refs("m_ModeText", &MainView::m_ModeText)
-      .value("m_ConnectState", &MainView::m_ConnectState)
-      .readout<std::int32_t>("m_Index", [](const MainView& page) { return page.Index(); })
-      .readout<bool>("m_IsProgress", [](const MainView& page) { return page.IsProgress(); })
-      .op("ClickConnect", &MainView::ClickConnect)
-      .op("ClickVpnNode", &MainView::ClickVpnNode)
-      .op("ClickTab", &MainView::ClickTab);
-  return true;
-}();
 
 constexpr engine::Color kSelectedTab{0.24705882F, 0.47843137F, 1.0F, 1.0F};
 constexpr engine::Color kOtherTab{0.19607843F, 0.19607843F, 0.19607843F, 1.0F};
@@ -61,17 +41,29 @@ std::optional<std::string> SwitchPlacement(std::int32_t index) {
   return std::string(kPlacements[static_cast<std::size_t>(index)]);
 }
 
-template <class Widget>
-Widget& Need(Widget* widget, const char* field) {
-  if (widget == nullptr) {
-    throw std::logic_error(std::string("MainView.") + field + " is not set");
-  }
-  return *widget;
-}
-
 void Show(engine::Component& widget, bool shown) { widget.node().set_active(shown); }
 
 }  // namespace
+
+engine::ComponentType describe_main_view() {
+  return engine::Describe<MainView>("MainView")
+      .ref("m_txtVpnState", &MainView::m_txtVpnState)
+      .ref("m_imgVpnState", &MainView::m_imgVpnState)
+      .ref("m_Country", &MainView::m_Country)
+      .ref("m_CountryIcon", &MainView::m_CountryIcon)
+      .ref("m_Download", &MainView::m_Download)
+      .ref("m_Upload", &MainView::m_Upload)
+      .ref("m_Progress", &MainView::m_Progress)
+      .ref("m_Effect", &MainView::m_Effect)
+      .refs("m_ModeText", &MainView::m_ModeText)
+      .value("m_ConnectState", &MainView::m_ConnectState)
+      .readout<std::int32_t>("m_Index", [](const MainView& page) { return page.Index(); })
+      .readout<bool>("m_IsProgress", [](const MainView& page) { return page.IsProgress(); })
+      .op("ClickConnect", &MainView::ClickConnect)
+      .op("ClickVpnNode", &MainView::ClickVpnNode)
+      .op("ClickTab", &MainView::ClickTab)
+      .done();
+}
 
 std::string flag_picture(std::string_view code) {
   if (code.empty()) {
@@ -93,13 +85,13 @@ void MainView::start() {
 void MainView::InitView() {
   m_ConnectState = ConnectState::NO_CONNECT;
   if (!m_ModeText.empty()) {
-    Need(m_ModeText.front(), "m_ModeText[0]").set_color(kSelectedTab);
+    m_ModeText.front()->set_color(kSelectedTab);
   }
 }
 
 // Both loops run for the whole run on the hidden effect; they show only while it is shown (connected).
 void MainView::StartPulse() {
-  engine::Image& effect = Need(m_Effect, "m_Effect");
+  engine::Image& effect = *m_Effect;
   const std::shared_ptr<engine::Node> node = effect.node().shared_from_this();
   auto& tweens = engine::Engine::current().tweens();
 
@@ -134,7 +126,7 @@ void MainView::update() {
 }
 
 void MainView::AdvanceRing() {
-  engine::Image& ring = Need(m_Progress, "m_Progress");
+  engine::Image& ring = *m_Progress;
   ++m_RingSteps;
   if (m_RingSteps < kRingStepsPerTurn) {
     ring.set_fill_amount(static_cast<float>(m_RingSteps) * kRingStep);
@@ -152,13 +144,13 @@ void MainView::AdvanceRing() {
 }
 
 void MainView::RefreshView() {
-  engine::Label& country = Need(m_Country, "m_Country");
+  engine::Label& country = *m_Country;
   const std::string code = MainApp::Current().m_VpnData.c.value_or(std::string());
   if (country.text() == code) {
     return;
   }
   country.set_text(code);
-  Need(m_CountryIcon, "m_CountryIcon").set_picture(flag_picture(code));
+  m_CountryIcon->set_picture(flag_picture(code));
 }
 
 void MainView::ClickVpnNode() { MainApp::Current().ShowVpnNodeView(); }
@@ -180,39 +172,39 @@ void MainView::RefreshState(std::int32_t state) {
   switch (m_ConnectState) {
     case ConnectState::CONNECTED:
       m_IsProgress = false;
-      Need(m_txtVpnState, "m_txtVpnState").set_text("status: connected");
-      Show(Need(m_Progress, "m_Progress"), false);
-      Need(m_imgVpnState, "m_imgVpnState").set_picture("Texture/UI/jieshu_button");
+      m_txtVpnState->set_text("status: connected");
+      Show(*m_Progress, false);
+      m_imgVpnState->set_picture("Texture/UI/jieshu_button");
       MainApp::Current().ShowConnectSuccessView();
-      Show(Need(m_Effect, "m_Effect"), true);
+      Show(*m_Effect, true);
       return;
     case ConnectState::CONNECTING: {
-      engine::Image& ring = Need(m_Progress, "m_Progress");
+      engine::Image& ring = *m_Progress;
       m_RingSteps = 0;
       ring.set_fill_amount(0.0F);
       Show(ring, true);
       m_IsProgress = true;
-      Need(m_txtVpnState, "m_txtVpnState").set_text("status: connecting");
-      Need(m_imgVpnState, "m_imgVpnState").set_picture("Texture/UI/wait_");
-      Need(m_Download, "m_Download").set_text(rate_text(0.0F));
-      Need(m_Upload, "m_Upload").set_text(rate_text(0.0F));
-      Show(Need(m_Effect, "m_Effect"), false);
+      m_txtVpnState->set_text("status: connecting");
+      m_imgVpnState->set_picture("Texture/UI/wait_");
+      m_Download->set_text(rate_text(0.0F));
+      m_Upload->set_text(rate_text(0.0F));
+      Show(*m_Effect, false);
       return;
     }
     case ConnectState::NO_CONNECT:
       m_IsProgress = false;
-      Show(Need(m_Progress, "m_Progress"), false);
-      Need(m_txtVpnState, "m_txtVpnState").set_text("status: not connect");
-      Need(m_imgVpnState, "m_imgVpnState").set_picture("Texture/UI/weikaishi_button");
-      Show(Need(m_Effect, "m_Effect"), false);
+      Show(*m_Progress, false);
+      m_txtVpnState->set_text("status: not connect");
+      m_imgVpnState->set_picture("Texture/UI/weikaishi_button");
+      Show(*m_Effect, false);
       return;
   }
 }
 
 void MainView::RefreshSpeed() {
   const MainApp& app = MainApp::Current();
-  animate_rate(Need(m_Download, "m_Download"), app.m_Download);
-  animate_rate(Need(m_Upload, "m_Upload"), app.m_Upload);
+  animate_rate(*m_Download, app.m_Download);
+  animate_rate(*m_Upload, app.m_Upload);
 }
 
 void MainView::ClickTab(std::int32_t index) {
@@ -239,6 +231,6 @@ void MainView::ClickTab(std::int32_t index) {
 
 void MainView::PaintTabs() {
   for (std::size_t i = 0; i < m_ModeText.size(); ++i) {
-    Need(m_ModeText[i], "m_ModeText").set_color(static_cast<std::int32_t>(i) == m_Index ? kSelectedTab : kOtherTab);
+    m_ModeText[i]->set_color(static_cast<std::int32_t>(i) == m_Index ? kSelectedTab : kOtherTab);
   }
 }

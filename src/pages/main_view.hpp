@@ -3,8 +3,7 @@
 // connected), the selected server's country and flag, the rate readouts and the protocol mode tabs. The
 // connect button only makes a host call; the state changes when the host answers through RefreshState.
 //
-// Errors: an operation that needs a widget the layout left unset throws std::logic_error naming the field
-// ("MainView.m_txtVpnState is not set"); host calls that cannot be delivered throw engine::HostCallError.
+// Errors: host calls that cannot be delivered throw engine::HostCallError.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +28,7 @@ enum class ConnectState : std::int32_t { NO_CONNECT = 0, CONNECTING = 1, CONNECT
 
 class MainView : public engine::Component {
  public:
-  // Set by the page layout.
+  // Set by the page layout, every one of them.
   engine::Label* m_txtVpnState = nullptr;
   /// The state picture; it is also the connect button's face.
   engine::Image* m_imgVpnState = nullptr;

@@ -1,33 +1,30 @@
 #include "src/pages/progress_ad_view.hpp"
 
 #include <memory>
-#include <stdexcept>
 
 #include "engine/layout/component_types.hpp"
 #include "engine/runtime/engine.hpp"
 #include "engine/scene/node.hpp"
 #include "engine/tween/tween.hpp"
 #include "engine/ui/widgets.hpp"
+#include "src/app/register_components.hpp"
 #include "src/pages/page_presentation.hpp"
 
 namespace {
-
-[[maybe_unused]] const bool kRegistered = [] {
-  engine::Describe<ProgressAdView>("ProgressAdView")
-      .ref("m_Fill", &ProgressAdView::m_Fill)
-      .ref("m_Content", &ProgressAdView::m_Content);
-  return true;
-}();
 
 constexpr double kFillSeconds = 1.0;
 constexpr double kSwitchedRestSeconds = 0.5;
 
 }  // namespace
 
+engine::ComponentType describe_progress_ad_view() {
+  return engine::Describe<ProgressAdView>("ProgressAdView")
+      .ref("m_Fill", &ProgressAdView::m_Fill)
+      .ref("m_Content", &ProgressAdView::m_Content)
+      .done();
+}
+
 void ProgressAdView::ShowView(std::int32_t mode) {
-  if (m_Fill == nullptr || m_Content == nullptr) {
-    throw std::logic_error("ProgressAdView's m_Fill and m_Content must be set");
-  }
   engine::Image* bar = m_Fill;
   engine::Label* label = m_Content;
   bar->set_fill_amount(0.0F);

@@ -2,8 +2,6 @@
 // 1 s and a label. It runs a fixed-time animation, waits for nothing and reports nothing; the callers ask
 // for their advert at the moment it closes (1.0 s after opening in the loading mode, 1.5 s in the
 // switching mode). It has no back operation: the Back key does nothing while it is on top.
-//
-// Errors: ShowView throws std::logic_error when m_Fill or m_Content is not set, before anything changes.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +15,7 @@ class Label;
 
 class ProgressAdView : public engine::Component {
  public:
+  // Both set by the page layout.
   /// The bar; its fill amount is the progress.
   engine::Image* m_Fill = nullptr;
   /// The overlay's text.

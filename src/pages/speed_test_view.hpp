@@ -10,10 +10,10 @@ class Label;
 
 class SpeedTestView : public SlidingPage {
  public:
+  // Both set by the page layout.
   engine::Label* m_Download = nullptr;
   engine::Label* m_Upload = nullptr;
 
-  /// Animates both readouts to the controller's latest rates, also while the page is hidden. Throws
-  /// std::logic_error when a readout is not set.
+  /// Animates both readouts to the controller's latest rates, also while the page is hidden.
   void RefreshSpeed();
 };

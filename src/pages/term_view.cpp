@@ -2,17 +2,13 @@
 
 #include "engine/layout/component_types.hpp"
 #include "engine/runtime/engine.hpp"
+#include "src/app/register_components.hpp"
 #include "src/bridge/android_control.hpp"
 #include "src/pages/page_presentation.hpp"
 
-namespace {
-
-[[maybe_unused]] const bool kRegistered = [] {
-  engine::Describe<TermView>("TermView").op("ClickBack", &TermView::ClickBack).op("ClickTerm", &TermView::ClickTerm);
-  return true;
-}();
-
-}  // namespace
+engine::ComponentType describe_term_view() {
+  return engine::Describe<TermView>("TermView").op("ClickBack", &TermView::ClickBack).op("ClickTerm", &TermView::ClickTerm).done();
+}
 
 void TermView::update() {
   if (pages::back_pressed_on_top(*this)) {

@@ -38,18 +38,13 @@
 #include "src/app/main_scene.hpp"
 #include "src/app/scoped_app_state.hpp"
 #include "src/bridge/android_helper.hpp"
-#include "src/pages/about_view.hpp"
-#include "src/pages/account_view.hpp"
 #include "src/pages/connect_success_view.hpp"
-#include "src/pages/faq_view.hpp"
-#include "src/pages/feedback_view.hpp"
-#include "src/pages/location_view.hpp"
 #include "src/pages/main_view.hpp"
 #include "src/pages/progress_ad_view.hpp"
-#include "src/pages/set_up_view.hpp"
+#include "src/pages/sliding_pages.hpp"
 #include "src/pages/speed_test_view.hpp"
 #include "src/pages/term_view.hpp"
-#include "src/pages/vpn_node_view.hpp"
+#include "tests/support/app_component_types.hpp"
 #include "tests/support/http_engine_rig.hpp"
 
 namespace app_test {
@@ -107,13 +102,14 @@ class FailingStore final : public engine::SaveStore {
 
 inline const engine::Layout& MainLayout() {
   static const engine::Layout layout =
-      engine::Layout::read_scene(std::filesystem::path(VPNUI_SOURCE_DIR) / "assets/layouts/Main.json");
+      engine::Layout::read_scene(std::filesystem::path(VPNUI_SOURCE_DIR) / "assets/layouts/Main.json",
+                                 test_support::AppComponentTypes());
   return layout;
 }
 
 /// Sets a registered field of `component` as a layout does.
 inline void Bind(engine::Component& component, std::string_view field, engine::LayoutValue value) {
-  const engine::ComponentType* type = engine::ComponentTypes::instance().find(component);
+  const engine::ComponentType* type = test_support::AppComponentTypes().find(component);
   if (type == nullptr || type->field(field) == nullptr) {
     throw std::logic_error("no registered field " + std::string(field));
   }

@@ -10,6 +10,7 @@
 #include "engine/runtime/engine.hpp"
 #include "engine/ui/widgets.hpp"
 #include "src/app/load_view.hpp"
+#include "tests/support/app_component_types.hpp"
 
 namespace {
 
@@ -20,7 +21,7 @@ class LoadViewTest : public ::testing::Test {
     engine::Log::instance().set_echo(false);
     engine::Log::instance().take();
     engine.tree().register_scene("Splash", [](engine::SceneTree& tree) {
-      engine::load_layout(std::string(VPNUI_SOURCE_DIR) + "/assets/layouts/Splash.json", tree);
+      engine::load_layout(std::string(VPNUI_SOURCE_DIR) + "/assets/layouts/Splash.json", test_support::AppComponentTypes(), tree);
     });
     engine.tree().register_scene("Main", [](engine::SceneTree& tree) { tree.add_root("MainStandIn"); });
   }
@@ -96,17 +97,6 @@ TEST_F(LoadViewTest, IconRisesThenNameFadesInThenMainLoadsAtFiveSeconds) {
   EXPECT_NE(engine.tree().find_root("MainStandIn"), nullptr);
   EXPECT_EQ(engine.tree().find_root("Canvas"), nullptr);
   EXPECT_TRUE(engine::Log::instance().take().empty());
-}
-
-TEST_F(LoadViewTest, SplashWithoutItsFieldsStillHandsOverOnTime) {
-  engine.tree().register_scene("Bare", [](engine::SceneTree& tree) { tree.add_root("Bare").add_component<LoadView>(); });
-  engine.tree().load_scene("Bare");
-  run_frames(300);
-  EXPECT_EQ(engine.tree().scene_name(), "Bare");
-  run_frames(1);
-  EXPECT_EQ(engine.tree().scene_name(), "Main");
-  EXPECT_EQ(engine::Log::instance().take(),
-            (std::vector<std::string>{"LoadView: m_AppName is not set; the splash animation is skipped"}));
 }
 
 }  // namespace

@@ -12,7 +12,6 @@ namespace {
 
 using app_test::AppTest;
 using app_test::Bind;
-using app_test::SceneParts;
 
 const std::string kBanner(app_test::kBanner);
 
@@ -31,7 +30,7 @@ const std::vector<OpenerRow> kOpeners = {
 };
 
 const engine::ComponentType& TypeOf(std::string_view name) {
-  const engine::ComponentType* type = engine::ComponentTypes::instance().find(name);
+  const engine::ComponentType* type = test_support::AppComponentTypes().find(name);
   if (type == nullptr) {
     throw std::logic_error("not registered: " + std::string(name));
   }
@@ -176,23 +175,9 @@ TEST_F(Controller, EveryComponentIsRegisteredByItsClassName) {
   scratch.destroy();
 }
 
-class ControllerLayoutFaults : public AppTest {};
+class ControllerScene : public AppTest {};
 
-TEST_F(ControllerLayoutFaults, AnUnsetPageIsNamedAndNoBannerIsRequested) {
-  StartBare(SceneParts{true, false, true});
-  Calls();
-  try {
-    App().RefreshSpeed();
-    ADD_FAILURE() << "RefreshSpeed ran without a home page";
-  } catch (const std::logic_error& e) {
-    EXPECT_STREQ(e.what(), "MainApp.m_MainView is not set");
-  }
-  App().m_AboutView = nullptr;
-  EXPECT_THROW(App().ShowAboutView(), std::logic_error);
-  EXPECT_EQ(Calls(), std::vector<std::string>{});
-}
-
-TEST_F(ControllerLayoutFaults, TheControllerIsForgottenWithItsScene) {
+TEST_F(ControllerScene, TheControllerIsForgottenWithItsScene) {
   StartBare();
   ASSERT_NE(MainApp::m_this, nullptr);
   engine.tree().load_scene("Splash");

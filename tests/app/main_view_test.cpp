@@ -282,17 +282,6 @@ TEST_F(HomePage, RatesAnimateToTwoDecimalsOverOneSecondAndTheNewestReportWins) {
   EXPECT_EQ(Text(kDownload), "12.50kb/s") << "the older tween has ended and left the newest text";
 }
 
-TEST_F(HomePage, AWidgetTheLayoutLeftUnsetIsNamed) {
-  Home().m_txtVpnState = nullptr;
-  try {
-    Home().RefreshState(0);
-    ADD_FAILURE() << "no error";
-  } catch (const std::logic_error& e) {
-    EXPECT_STREQ(e.what(), "MainView.m_txtVpnState is not set");
-  }
-  EXPECT_EQ(Home().m_ConnectState, ConnectState::NO_CONNECT) << "the state is stored first";
-}
-
 // ---- The look, by pixel colour at known points (design units: origin at the centre, y up).
 
 struct Pixel {

@@ -116,10 +116,4 @@ TEST_F(Overlay, TheBackKeyDoesNothingWhileItIsOnTopAndThePageBelowAnswersAfterwa
   EXPECT_FALSE(Page("ConnectSuccessView").active_self());
 }
 
-TEST_F(Overlay, AnOverlayWithoutItsBarIsRefusedBeforeAnythingChanges) {
-  Panel().get_component<ProgressAdView>()->m_Fill = nullptr;
-  EXPECT_THROW(Panel().get_component<ProgressAdView>()->ShowView(1), std::logic_error);
-  EXPECT_FALSE(Panel().active_self());
-}
-
 }  // namespace

@@ -46,25 +46,48 @@ class LayoutProbe : public engine::Component {
   std::optional<bool> title_set_at_awake;
 };
 
-void register_probes() {
-  static const bool done = [] {
-    engine::Describe<LayoutTarget>("LayoutTarget");
-    engine::Describe<LayoutProbe>("LayoutProbe")
-        .ref("m_Title", &LayoutProbe::m_Title)
-        .ref("m_Ring", &LayoutProbe::m_Ring)
-        .ref("m_Panel", &LayoutProbe::m_Panel)
-        .refs("m_Tabs", &LayoutProbe::m_Tabs)
-        .ref("m_Target", &LayoutProbe::m_Target)
-        .value("m_Count", &LayoutProbe::m_Count)
-        .value("m_Name", &LayoutProbe::m_Name)
-        .value("m_Enabled", &LayoutProbe::m_Enabled)
-        .value("m_Speed", &LayoutProbe::m_Speed)
-        .readout<int>("m_Readout", [](const LayoutProbe& p) { return static_cast<int>(p.calls.size()); })
-        .op("ClickConnect", &LayoutProbe::ClickConnect)
-        .op("ClickTab", &LayoutProbe::ClickTab);
-    return true;
-  }();
-  (void)done;
+// Needs a label, a target component and a list; a layout must give all three.
+class LayoutNeeds : public engine::Component {
+ public:
+  engine::Label* m_Title = nullptr;
+  LayoutTarget* m_Target = nullptr;
+  std::vector<engine::Node*> m_Items;
+};
+
+// A component class the registry does not know, and one that refers to it.
+class LayoutUnnamed : public engine::Component {};
+class LayoutWantsUnnamed : public engine::Component {
+ public:
+  LayoutUnnamed* m_Other = nullptr;
+};
+
+// LayoutProbe's references are all optional, so that its rows can give one field at a time; LayoutNeeds
+// holds the required ones.
+engine::ComponentTypes probe_types() {
+  constexpr engine::Presence optional = engine::Presence::optional;
+  engine::ComponentTypes types;
+  types.add(engine::Describe<LayoutTarget>("LayoutTarget").done());
+  types.add(engine::Describe<LayoutProbe>("LayoutProbe")
+                .ref("m_Title", &LayoutProbe::m_Title, optional)
+                .ref("m_Ring", &LayoutProbe::m_Ring, optional)
+                .ref("m_Panel", &LayoutProbe::m_Panel, optional)
+                .refs("m_Tabs", &LayoutProbe::m_Tabs, optional)
+                .ref("m_Target", &LayoutProbe::m_Target, optional)
+                .value("m_Count", &LayoutProbe::m_Count)
+                .value("m_Name", &LayoutProbe::m_Name)
+                .value("m_Enabled", &LayoutProbe::m_Enabled)
+                .value("m_Speed", &LayoutProbe::m_Speed)
+                .readout<int>("m_Readout", [](const LayoutProbe& p) { return static_cast<int>(p.calls.size()); })
+                .op("ClickConnect", &LayoutProbe::ClickConnect)
+                .op("ClickTab", &LayoutProbe::ClickTab)
+                .done());
+  types.add(engine::Describe<LayoutNeeds>("LayoutNeeds")
+                .ref("m_Title", &LayoutNeeds::m_Title)
+                .ref("m_Target", &LayoutNeeds::m_Target)
+                .refs("m_Items", &LayoutNeeds::m_Items)
+                .done());
+  types.add(engine::Describe<LayoutWantsUnnamed>("LayoutWantsUnnamed").ref("m_Other", &LayoutWantsUnnamed::m_Other).done());
+  return types;
 }
 
 // A folder of its own for each test's layout files.
@@ -138,7 +161,7 @@ std::vector<std::string> child_names(const engine::Node& node) {
 
 class LayoutLoaderTest : public ::testing::Test {
  protected:
-  void SetUp() override { register_probes(); }
+  const engine::ComponentTypes types = probe_types();
   LayoutFiles files;
   engine::ManualClock clock{60};
   engine::Engine engine{clock};
@@ -146,7 +169,7 @@ class LayoutLoaderTest : public ::testing::Test {
 
 TEST_F(LayoutLoaderTest, BuildsTheTreeWithWidgetsAndDefaults) {
   const std::string file = files.write("Good.json", kGoodLayout);
-  engine.tree().register_scene("Good", [file](engine::SceneTree& tree) { engine::load_layout(file, tree); });
+  engine.tree().register_scene("Good", [this, file](engine::SceneTree& tree) { engine::load_layout(file, types, tree); });
   engine.tree().load_scene("Good");
 
   engine::SceneTree& tree = engine.tree();
@@ -203,7 +226,7 @@ TEST_F(LayoutLoaderTest, BuildsTheTreeWithWidgetsAndDefaults) {
 
 TEST_F(LayoutLoaderTest, FieldsAreBoundBeforeComponentsAwake) {
   const std::string file = files.write("Good.json", kGoodLayout);
-  engine.tree().register_scene("Good", [file](engine::SceneTree& tree) { engine::load_layout(file, tree); });
+  engine.tree().register_scene("Good", [this, file](engine::SceneTree& tree) { engine::load_layout(file, types, tree); });
   engine.tree().load_scene("Good");
   engine::SceneTree& tree = engine.tree();
 
@@ -231,7 +254,7 @@ TEST_F(LayoutLoaderTest, FieldsAreBoundBeforeComponentsAwake) {
 
 TEST_F(LayoutLoaderTest, ButtonsInvokeTheFirstComponentOfTheirTypeWithTheirArgument) {
   const std::string file = files.write("Good.json", kGoodLayout);
-  engine::load_layout(file, engine.tree());
+  engine::load_layout(file, types, engine.tree());
   engine::SceneTree& tree = engine.tree();
   auto* first = tree.find("Canvas/Page")->get_component<LayoutProbe>();
   auto* second = tree.find("Canvas/Second")->get_component<LayoutProbe>();
@@ -253,7 +276,7 @@ TEST_F(LayoutLoaderTest, ButtonsInvokeTheFirstComponentOfTheirTypeWithTheirArgum
 
 TEST_F(LayoutLoaderTest, ReadOnceBuildsIndependentScenes) {
   const std::string file = files.write("Good.json", kGoodLayout);
-  const engine::Layout layout = engine::Layout::read_scene(file);
+  const engine::Layout layout = engine::Layout::read_scene(file, types);
   fs::remove(file);
   engine.tree().register_scene("Good", [layout](engine::SceneTree& tree) { layout.build_scene(tree); });
   engine.tree().load_scene("Good");
@@ -264,6 +287,19 @@ TEST_F(LayoutLoaderTest, ReadOnceBuildsIndependentScenes) {
   EXPECT_NE(title, first_title.get());
   EXPECT_EQ(title->get_component<engine::Label>()->text(), "状态 on");
   EXPECT_EQ(engine.tree().find("Canvas/Page")->get_component<LayoutProbe>()->m_Title, title->get_component<engine::Label>());
+}
+
+TEST_F(LayoutLoaderTest, RequiredReferencesGivenBindAndARequiredListMayBeEmpty) {
+  const std::string file = files.write(
+      "Needs.json", R"({"roots": [{"name": "Canvas", "children": [{"name": "X", "label": {}, "components": {"LayoutTarget": {},
+        "LayoutNeeds": {"m_Title": "Canvas/X", "m_Target": "Canvas/X", "m_Items": []}}}]}]})");
+  engine::load_layout(file, types, engine.tree());
+  engine::Node& x = *engine.tree().find("Canvas/X");
+  const auto* needs = x.get_component<LayoutNeeds>();
+  ASSERT_NE(needs, nullptr);
+  EXPECT_EQ(needs->m_Title, x.get_component<engine::Label>());
+  EXPECT_EQ(needs->m_Target, x.get_component<LayoutTarget>());
+  EXPECT_TRUE(needs->m_Items.empty());
 }
 
 // ---- Broken layouts: each fails with one line naming the file, the node and the fault ----
@@ -282,6 +318,8 @@ void PrintTo(const BrokenLayout& row, std::ostream* out) { *out << row.name; }
 std::string malformed(simdjson::error_code code) { return std::string("malformed JSON: ") + simdjson::error_message(code); }
 
 const std::string kProbe = R"({"name": "X", "components": {"LayoutProbe": )";
+// A node X with a label and a LayoutTarget, and a LayoutNeeds whose fields follow.
+const std::string kNeeds = R"({"name": "X", "label": {}, "components": {"LayoutTarget": {}, "LayoutNeeds": )";
 
 const BrokenLayout kBrokenLayouts[] = {
     {"MissingFile", std::nullopt, "cannot read the file"},
@@ -332,6 +370,15 @@ const BrokenLayout kBrokenLayouts[] = {
      "Canvas/X: component LayoutProbe: field m_Title: node Canvas/X has no label"},
     {"ReferenceToNodeWithoutComponent", scene(kProbe + R"({"m_Target": "Canvas/X"}}})"),
      "Canvas/X: component LayoutProbe: field m_Target: node Canvas/X has no LayoutTarget"},
+    {"ReferenceToUnregisteredComponent", scene(R"({"name": "X", "components": {"LayoutWantsUnnamed": {"m_Other": "Canvas/X"}}})"),
+     "Canvas/X: component LayoutWantsUnnamed: field m_Other: node Canvas/X has no component of the needed kind"},
+    {"RequiredReferenceLeftOut", scene(kNeeds + R"({"m_Target": "Canvas/X", "m_Items": []}}})"),
+     "Canvas/X: component LayoutNeeds: field m_Title is required"},
+    {"RequiredComponentReferenceLeftOut", scene(kNeeds + R"({"m_Title": "Canvas/X", "m_Items": []}}})"),
+     "Canvas/X: component LayoutNeeds: field m_Target is required"},
+    {"RequiredListLeftOut", scene(kNeeds + R"({"m_Title": "Canvas/X", "m_Target": "Canvas/X"}}})"),
+     "Canvas/X: component LayoutNeeds: field m_Items is required"},
+    {"RequiredFieldsOfAnEmptyComponent", scene(kNeeds + "{}}}"), "Canvas/X: component LayoutNeeds: field m_Title is required"},
     {"ReferenceNotAPath", scene(kProbe + R"({"m_Panel": 5}}})"), "Canvas/X: component LayoutProbe: field m_Panel: expected a node path"},
     {"ListNotAList", scene(kProbe + R"({"m_Tabs": "Canvas/X"}}})"),
      "Canvas/X: component LayoutProbe: field m_Tabs: expected a list of node paths"},
@@ -369,7 +416,7 @@ const BrokenLayout kBrokenLayouts[] = {
 
 class BrokenLayoutTest : public ::testing::TestWithParam<BrokenLayout> {
  protected:
-  void SetUp() override { register_probes(); }
+  const engine::ComponentTypes types = probe_types();
   LayoutFiles files;
   engine::ManualClock clock{60};
   engine::Engine engine{clock};
@@ -379,7 +426,7 @@ TEST_P(BrokenLayoutTest, FailsWithOneLineNamingFileNodeAndFault) {
   const BrokenLayout& row = GetParam();
   const std::string file = row.text ? files.write("Broken.json", *row.text) : files.path("Missing.json");
   try {
-    engine::load_layout(file, engine.tree());
+    engine::load_layout(file, types, engine.tree());
     FAIL() << "the layout loaded";
   } catch (const engine::LayoutError& error) {
     EXPECT_EQ(std::string(error.what()), file + ": " + row.message);
@@ -396,7 +443,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, BrokenLayoutTest, ::testing::ValuesIn(kBrokenLa
 TEST_F(LayoutLoaderTest, ErrorKeepsFileNodeAndFaultApart) {
   const std::string file = files.write("Broken.json", scene(kProbe + R"({"m_Panel": "Canvas/Nope"}}})"));
   try {
-    (void)engine::Layout::read_scene(file);
+    (void)engine::Layout::read_scene(file, types);
     FAIL() << "the layout was read";
   } catch (const engine::LayoutError& error) {
     EXPECT_EQ(error.file(), file);

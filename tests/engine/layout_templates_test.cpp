@@ -29,12 +29,10 @@ class RowProbe : public engine::Component {
   int awakes = 0;
 };
 
-void register_row_probe() {
-  static const bool done = [] {
-    engine::Describe<RowProbe>("RowProbe").ref("m_Title", &RowProbe::m_Title).op("ClickRow", &RowProbe::ClickRow);
-    return true;
-  }();
-  (void)done;
+engine::ComponentTypes row_probe_types() {
+  engine::ComponentTypes types;
+  types.add(engine::Describe<RowProbe>("RowProbe").ref("m_Title", &RowProbe::m_Title).op("ClickRow", &RowProbe::ClickRow).done());
+  return types;
 }
 
 constexpr const char* kRow = R"({
@@ -47,7 +45,6 @@ constexpr const char* kRow = R"({
 class TemplatesTest : public ::testing::Test {
  protected:
   TemplatesTest() {
-    register_row_probe();
     dir = fs::temp_directory_path() / ("vpnui_templates_" + std::to_string(::getpid())) /
           ::testing::UnitTest::GetInstance()->current_test_info()->name();
     fs::create_directories(dir);
@@ -56,13 +53,14 @@ class TemplatesTest : public ::testing::Test {
   void write(const std::string& name, const std::string& text) const { std::ofstream(dir / name, std::ios::binary) << text; }
 
   fs::path dir;
+  const engine::ComponentTypes types = row_probe_types();
   engine::ManualClock clock{60};
   engine::Engine engine{clock};
 };
 
 TEST_F(TemplatesTest, EachInstanceIsAnIndependentSubtreeBoundToItself) {
   write("Row.json", kRow);
-  engine::Templates templates(dir);
+  engine::Templates templates(dir, types);
   engine::Node& list = engine.tree().add_root("List");
   const auto a = templates.instantiate("Prefab/Row");
   const auto b = templates.instantiate("Prefab/Row");
@@ -98,7 +96,7 @@ TEST_F(TemplatesTest, EachInstanceIsAnIndependentSubtreeBoundToItself) {
 
 TEST_F(TemplatesTest, ReadsEachFileOnceAndKeepsWhatItRead) {
   write("Row.json", kRow);
-  engine::Templates templates(dir);
+  engine::Templates templates(dir, types);
   (void)templates.instantiate("Prefab/Row");
   write("Row.json", "not a layout");
   const auto again = templates.instantiate("Prefab/Row");
@@ -107,7 +105,7 @@ TEST_F(TemplatesTest, ReadsEachFileOnceAndKeepsWhatItRead) {
 
 TEST_F(TemplatesTest, RefusesNamesOutsideTheFolderAndReportsMissingFiles) {
   write("Row.json", kRow);
-  engine::Templates templates(dir);
+  engine::Templates templates(dir, types);
   for (const std::string name : {"Texture/UI/app_icon", "Prefab/", "Prefab/../Row", "Prefab/a/Row", "Row"}) {
     SCOPED_TRACE(name);
     try {
@@ -133,7 +131,7 @@ TEST_F(TemplatesTest, RefusesNamesOutsideTheFolderAndReportsMissingFiles) {
 TEST_F(TemplatesTest, BindingsReachOnlyTheTemplatesOwnComponents) {
   write("Loose.json", R"({"name": "Loose", "button": {"op": "RowProbe.ClickRow", "arg": 1}})");
   engine.tree().add_root("Holder").add_component<RowProbe>();
-  engine::Templates templates(dir);
+  engine::Templates templates(dir, types);
   try {
     (void)templates.instantiate("Prefab/Loose");
     ADD_FAILURE() << "instantiated";
@@ -143,7 +141,7 @@ TEST_F(TemplatesTest, BindingsReachOnlyTheTemplatesOwnComponents) {
 }
 
 TEST_F(TemplatesTest, ListRowTemplateHasItsButtonAndNamedParts) {
-  engine::Templates templates(fs::path(VPNUI_SOURCE_DIR) / "assets/layouts/prefabs");
+  engine::Templates templates(fs::path(VPNUI_SOURCE_DIR) / "assets/layouts/prefabs", types);
   const auto row = templates.instantiate("Prefab/ListItem");
   EXPECT_NE(row->get_component<engine::Button>(), nullptr);
   ASSERT_NE(row->child("Country"), nullptr);

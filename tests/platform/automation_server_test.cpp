@@ -32,14 +32,16 @@ class AutomationTestPage : public engine::Component {
   std::vector<int> clicks;
 };
 
-[[maybe_unused]] const bool kRegistered = [] {
-  engine::Describe<AutomationTestPage>("AutomationTestPage")
-      .ref("m_Title", &AutomationTestPage::m_Title)
-      .refs("m_Star", &AutomationTestPage::m_Star)
-      .value("m_Count", &AutomationTestPage::m_Count)
-      .value("m_Name", &AutomationTestPage::m_Name);
-  return true;
-}();
+engine::ComponentTypes test_page_types() {
+  engine::ComponentTypes types;
+  types.add(engine::Describe<AutomationTestPage>("AutomationTestPage")
+                .ref("m_Title", &AutomationTestPage::m_Title)
+                .refs("m_Star", &AutomationTestPage::m_Star)
+                .value("m_Count", &AutomationTestPage::m_Count)
+                .value("m_Name", &AutomationTestPage::m_Name)
+                .done());
+  return types;
+}
 
 class FakeTransport final : public platform::AutomationTransport {
  public:
@@ -120,6 +122,7 @@ class AutomationServerTest : public ::testing::Test {
     engine_.tree().load_scene("Test");
     platform::AutomationServices services;
     services.engine = &engine_;
+    services.component_types = &types_;
     services.manual_clock = manual ? static_cast<engine::ManualClock*>(clock_.get()) : nullptr;
     services.run_frame = [this] { engine_.run_frame(); };
     services.stopping = [this] { return engine_.frames() >= stop_at_frame_; };
@@ -184,6 +187,7 @@ class AutomationServerTest : public ::testing::Test {
     return std::make_unique<Parsed>(answers.empty() ? std::string("{}") : answers.front());
   }
 
+  const engine::ComponentTypes types_ = test_page_types();
   std::unique_ptr<engine::Clock> clock_;
   platform::RecordHost host_;
   engine::MemorySaveStore store_;
@@ -474,6 +478,7 @@ TEST_F(AutomationServerTest, EveryRequestGetsOneAnswerAndFaultsComeBackAsData) {
 TEST_F(AutomationServerTest, HostCallsNeedTheRecordingHost) {
   platform::AutomationServices services;
   services.engine = &engine_;
+  services.component_types = &types_;
   FakeTransport transport;
   platform::AutomationServer server(std::move(services), transport);
   transport.incoming = {R"({"id":1,"cmd":"host_calls"})", R"({"id":2,"cmd":"advance","frames":1})",

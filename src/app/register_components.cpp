@@ -1,0 +1,15 @@
+#include "src/app/register_components.hpp"
+
+#include "engine/layout/component_types.hpp"
+
+void register_components(engine::ComponentTypes& types) {
+  types.add(describe_load_view());
+  types.add(describe_main_app());
+  types.add(describe_android_helper());
+  types.add(describe_main_view());
+  types.add(describe_connect_success_view());
+  types.add(describe_speed_test_view());
+  types.add(describe_term_view());
+  types.add(describe_progress_ad_view());
+  describe_sliding_pages(types);
+}

@@ -1,0 +1,23 @@
+// Every component class of the app, written out in one place: the program, the tests and the benchmarks
+// fill their registry with register_components before they read a layout. Each class's description (its
+// layout fields and bindable operations) is defined beside the class.
+#pragma once
+
+namespace engine {
+class ComponentTypes;
+struct ComponentType;
+}  // namespace engine
+
+/// Adds the app's component classes to `types`.
+void register_components(engine::ComponentTypes& types);
+
+engine::ComponentType describe_load_view();
+engine::ComponentType describe_main_app();
+engine::ComponentType describe_android_helper();
+engine::ComponentType describe_main_view();
+engine::ComponentType describe_connect_success_view();
+engine::ComponentType describe_speed_test_view();
+engine::ComponentType describe_term_view();
+engine::ComponentType describe_progress_ad_view();
+/// The placeholder pages of sliding_pages.hpp, each with its ShowView and ClickBack operations.
+void describe_sliding_pages(engine::ComponentTypes& types);
