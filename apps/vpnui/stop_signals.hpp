@@ -1,5 +1,6 @@
 // SIGINT and SIGTERM end the program's loop cleanly: the handler only notes the signal and wakes the
-// loop's wait through a pipe. SIGPIPE is ignored, so a reader that goes away is an error value, not death.
+// loop's wait through a pipe. SIGPIPE and SIGXFSZ are ignored, so a reader that goes away or a write past
+// the file size limit (`ulimit -f`) is an error value that its writer reports, not death.
 #pragma once
 
 namespace vpnui {

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/bounded_file.hpp"
 #include "engine/layout/layout.hpp"
 #include "engine/layout/layout_form.hpp"
 
@@ -56,8 +57,10 @@ class Reader {
 
   LayoutForm read(bool template_file) {
     simdjson::padded_string json;
-    if (simdjson::padded_string::load(form_.file).get(json) != simdjson::SUCCESS) {
-      fail({}, "cannot read the file");
+    try {
+      json = simdjson::padded_string(read_bounded_file(form_.file));
+    } catch (const FileReadError& e) {
+      fail({}, e.what());
     }
     simdjson::dom::parser parser;
     element doc;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "engine/core/bounded_file.hpp"
 #include "engine/core/log.hpp"
 
 namespace platform {
@@ -26,23 +27,13 @@ void init_curl_once() {
 
 /// The whole file, or the reason it could not be read.
 bool read_file(const std::string& path, std::string& text, std::string& reason) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    reason = std::strerror(errno);
+  try {
+    text = engine::read_bounded_file(path);
+    return true;
+  } catch (const engine::FileReadError& e) {
+    reason = e.what();
     return false;
   }
-  char block[16384];
-  std::size_t got = 0;
-  text.clear();
-  while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
-    text.append(block, got);
-  }
-  const bool ok = std::ferror(file) == 0;
-  if (!ok) {
-    reason = std::strerror(errno);
-  }
-  std::fclose(file);
-  return ok;
 }
 
 /// The CA bundle curl was built to trust, or "" when it has none.

@@ -15,6 +15,7 @@
 
 #include <simdjson.h>
 
+#include "engine/core/bounded_file.hpp"
 #include "engine/core/log.hpp"
 #include "engine/json/json_writer.hpp"
 
@@ -78,40 +79,15 @@ struct FileText {
 
 FileText read_file(const fs::path& path) {
   FileText result;
-  // O_NONBLOCK so that a pipe in place of the file cannot hang the start; it is refused below.
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (fd.get() < 0) {
-    if (errno == ENOENT) {
-      result.missing = true;
-    } else {
-      result.fault = "cannot be opened: " + errno_text(errno);
+  try {
+    result.text = engine::read_bounded_file(path);
+  } catch (const engine::FileReadError& e) {
+    result.missing = e.missing();
+    if (!result.missing) {
+      result.fault = e.what();
     }
-    return result;
   }
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0) {
-    result.fault = "cannot be read: " + errno_text(errno);
-    return result;
-  }
-  if (!S_ISREG(info.st_mode)) {
-    result.fault = "is not a regular file";
-    return result;
-  }
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
-    if (got < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      result.fault = "cannot be read: " + errno_text(errno);
-      return result;
-    }
-    if (got == 0) {
-      return result;
-    }
-    result.text.append(buffer, static_cast<std::size_t>(got));
-  }
+  return result;
 }
 
 // Reads the text of a store file into `out`; the fault names what is wrong, for the log.
@@ -247,7 +223,8 @@ bool FileSaveStore::persist(const std::map<std::string, engine::SaveValue>& valu
     return false;
   };
   const std::string text = store_text(values);
-  Fd fd(::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  // The store is this user's own: no one else may read it, whatever the umask.
+  Fd fd(::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
   if (fd.get() < 0) {
     return fail("create " + quoted(temp_), errno);
   }

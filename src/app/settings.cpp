@@ -2,13 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <tuple>
 
+#include "engine/core/bounded_file.hpp"
 #include "engine/json/json_reader.hpp"
 
 namespace {
@@ -137,18 +134,11 @@ DeploymentSettings parse_deployment_settings(std::string_view text, const std::s
 }
 
 DeploymentSettings read_deployment_settings(const std::string& path) {
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) {
-    refuse(path, "", "is a folder, not a settings file");
+  std::string text;
+  try {
+    text = engine::read_bounded_file(path);
+  } catch (const engine::FileReadError& e) {
+    refuse(path, "", e.what());
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    refuse(path, "", std::string("cannot be read: ") + std::strerror(errno));
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) {
-    refuse(path, "", "cannot be read");
-  }
-  return parse_deployment_settings(text.str(), path, std::filesystem::path(path).parent_path().string());
+  return parse_deployment_settings(text, path, std::filesystem::path(path).parent_path().string());
 }

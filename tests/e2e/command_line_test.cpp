@@ -1,6 +1,7 @@
 // The real binary's command line: version and help, and bad arguments or settings ending it with status 2,
 // one line on stderr and nothing written.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -37,6 +38,14 @@ TEST(CommandLineE2e, BadArgumentsAndSettingsEndWithStatusTwoOneLineAndNothingWri
   std::ofstream(not_json) << "catalogue = x";
   const std::filesystem::path plain_catalogue = dir.path() / "plain.json";
   std::ofstream(plain_catalogue) << R"({"catalogue":{"url":"http://127.0.0.1:9/"}})";
+  // Files that would hang the start (a FIFO no one writes to) or exhaust it (an endless device).
+  const std::filesystem::path fifo = dir.path() / "fifo.json";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::filesystem::path fifo_ca = dir.path() / "ca-fifo.json";
+  std::ofstream(fifo_ca) << R"({"catalogue":{"url":"https://catalogue.example.net/"},"http":{"ca_file":")"
+                         << fifo.string() << R"("}})";
+  const std::filesystem::path endless_ca = dir.path() / "ca-zero.json";
+  std::ofstream(endless_ca) << R"({"catalogue":{"url":"https://catalogue.example.net/"},"http":{"ca_file":"/dev/zero"}})";
   struct Row {
     std::vector<std::string> args;
     std::string error_part;
@@ -56,6 +65,11 @@ TEST(CommandLineE2e, BadArgumentsAndSettingsEndWithStatusTwoOneLineAndNothingWri
       {{"--config", bad_config.string()}, "bad.json: map.zoom"},
       {{"--config", not_json.string()}, "not.json"},
       {{"--config", plain_catalogue.string()}, "plain.json: catalogue.url: expected an https:// URL"},
+      {{"--config", fifo.string()}, fifo.string() + ": is not a regular file"},
+      {{"--config", "/dev/zero"}, "/dev/zero: is not a regular file"},
+      {{"--config", dir.path().string()}, dir.path().string() + ": is not a regular file"},
+      {{"--config", fifo_ca.string()}, fifo.string() + "\" cannot be read: is not a regular file"},
+      {{"--config", endless_ca.string()}, "/dev/zero\" cannot be read: is not a regular file"},
       {{"--headless", "--automation", "unix:" + (dir.path() / "no" / "such" / "dir" / "s").string()}, "--automation unix:"},
   };
   for (const Row& row : rows) {

@@ -1,7 +1,8 @@
 // The terms pop-up across runs of the real binary with the same data dir: it opens at every start until it
 // has been closed once, its link only makes the "term" host call, and an accepted run starts with one
-// banner request and no pop-up.
+// banner request and no pop-up. Storing the acceptance past the file size limit fails as a logged write.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <string>
 #include <vector>
@@ -50,6 +51,24 @@ TEST_F(HomeE2e, TheTermsOpenAtEveryStartUntilClosedOnce) {
   EXPECT_EQ(s->HostCalls(), (std::vector<std::string>{IntAd("start_app"), kBanner}));
   EXPECT_TRUE(TermsAccepted(*s));
   EXPECT_EQ(s->Call("store").line().find(R"("VpnSelect":0)") != std::string::npos, true);
+}
+
+TEST_F(HomeE2e, AStoreWritePastTheFileSizeLimitIsALoggedFailureNotTheEndOfTheRun) {
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  // Set only while the program starts, which takes the limit with it.
+  rlimit small = saved;
+  small.rlim_cur = 16;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto s = Run();
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &saved), 0);
+
+  s->ToMainWithCatalogue();
+  EXPECT_EQ(s->Tap("TermView.ClickBack"), "TermView.ClickBack");
+  EXPECT_TRUE(s->program().wait_for_stderr("save store: cannot write ")) << s->program().stderr_text();
+  EXPECT_NE(s->program().stderr_text().find("File too large"), std::string::npos) << s->program().stderr_text();
+  EXPECT_TRUE(TermsAccepted(*s)) << "kept in memory";
+  Quit(s);
 }
 
 }  // namespace

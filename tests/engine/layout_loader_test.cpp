@@ -322,7 +322,7 @@ const std::string kProbe = R"({"name": "X", "components": {"LayoutProbe": )";
 const std::string kNeeds = R"({"name": "X", "label": {}, "components": {"LayoutTarget": {}, "LayoutNeeds": )";
 
 const BrokenLayout kBrokenLayouts[] = {
-    {"MissingFile", std::nullopt, "cannot read the file"},
+    {"MissingFile", std::nullopt, "cannot be opened: No such file or directory"},
     {"MalformedJson", R"({"roots": [{"name": "Canvas",}]})", malformed(simdjson::TAPE_ERROR)},
     {"TruncatedJson", R"({"roots": [)", malformed(simdjson::TAPE_ERROR)},
     {"TopIsNotAnObject", "[]", R"(expected an object with "roots")"},

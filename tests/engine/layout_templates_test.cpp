@@ -121,7 +121,7 @@ TEST_F(TemplatesTest, RefusesNamesOutsideTheFolderAndReportsMissingFiles) {
     (void)templates.instantiate("Prefab/Later");
     ADD_FAILURE() << "instantiated";
   } catch (const engine::LayoutError& error) {
-    EXPECT_EQ(std::string(error.what()), missing + ": cannot read the file");
+    EXPECT_EQ(std::string(error.what()), missing + ": cannot be opened: No such file or directory");
   }
   // A failed read is not kept: the file is read once it is there.
   write("Later.json", kRow);

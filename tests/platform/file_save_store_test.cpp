@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/bounded_file.hpp"
 #include "engine/core/log.hpp"
 #include "platform/store/data_dir.hpp"
 
@@ -138,6 +139,20 @@ TEST_F(FileSaveStoreTest, MissingDataDirIsCreatedPrivate) {
   EXPECT_TRUE(take_log().empty());
 }
 
+TEST_F(FileSaveStoreTest, TheStoreFileIsPrivateWhateverTheUmaskAndTheDirsMode) {
+  // A data dir that already exists keeps its mode; the file in it is still the user's alone.
+  fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  const mode_t old_mask = ::umask(0);
+  {
+    FileSaveStore store(dir_);
+    store.set_bool("Term", true);
+  }
+  ::umask(old_mask);
+  EXPECT_EQ(fs::status(dir_ / FileSaveStore::kFileName).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST_F(FileSaveStoreTest, MissingFileIsAnEmptyStoreWithoutComplaint) {
   FileSaveStore store(dir_);
   EXPECT_TRUE(store.values().empty());
@@ -250,6 +265,12 @@ TEST_F(FileSaveStoreTest, StoreFileThatCannotBeReadIsMovedAside) {
        [](const fs::path& file) { return fs::create_directories(file / "inside"); }},
       // Opening a pipe for reading waits for a writer; the store must refuse it without waiting.
       {"a pipe", "is not a regular file", [](const fs::path& file) { return ::mkfifo(file.c_str(), 0600) == 0; }},
+      {"a file larger than any store", "is larger than",
+       [](const fs::path& file) {
+         write_text(file, kGoodStore);
+         fs::resize_file(file, engine::kMaxInputFileBytes + 1);
+         return true;
+       }},
       {"a file without read permission", "cannot be opened",
        [](const fs::path& file) {
          write_text(file, kGoodStore);
