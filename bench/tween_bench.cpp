@@ -8,6 +8,7 @@
 #include "engine/core/clock.hpp"
 #include "engine/scene/node.hpp"
 #include "engine/tween/tween.hpp"
+#include "engine/ui/widgets.hpp"
 
 namespace {
 
@@ -16,19 +17,18 @@ void BM_TweenFrame10k(benchmark::State& state) {
   engine::TweenRunner runner;
   runner.set_frame_time(clock.start_frame());
   std::vector<std::shared_ptr<engine::Node>> nodes;
-  std::vector<std::string> texts(2500);
   for (int i = 0; i < 2500; ++i) {
     auto node = engine::Node::create("n" + std::to_string(i));
-    runner.sequence(node)
-        .append(engine::tween::scale_to(node, {1.5F, 1.5F, 1.5F}, 1.5))
-        .append(engine::tween::scale_to(node, {1, 1, 1}, 0.0))
+    auto& image = node->add_component<engine::Image>();
+    auto& label = node->add_component<engine::Label>();
+    runner.sequence(*node)
+        .append(engine::tween::scale_to(*node, engine::Vec3::all(1.5F), 1.5))
+        .append(engine::tween::scale_to(*node, engine::Vec3::all(1.0F), 0.0))
         .set_ease(engine::Ease::linear)
         .set_loops(-1);
-    runner.sequence(node).append(engine::tween::move_by(node, {1080, 0, 0}, 1e6));
-    runner.sequence(node).append(engine::tween::float_to(node, [] { return 0.0F; }, [](float) {}, 1.0F, 1e6));
-    auto& text = texts[static_cast<std::size_t>(i)];
-    runner.sequence(node).append(engine::tween::text_to(
-        node, [&text] { return text; }, [&text](const std::string& t) { text = t; }, "12345.67kb/s", 1e6));
+    runner.sequence(*node).append(engine::tween::move_by(*node, {1080, 0, 0}, 1e6));
+    runner.sequence(*node).append(engine::tween::fade(image, 1.0F, 1e6));
+    runner.sequence(*node).append(engine::tween::text_to(label, "12345.67kb/s", 1e6));
     nodes.push_back(std::move(node));
   }
   for (auto _ : state) {

@@ -16,6 +16,8 @@ struct Vec3 {
   float x = 0.0F;
   float y = 0.0F;
   float z = 0.0F;
+  /// The same value on all three axes, as a uniform scale.
+  static constexpr Vec3 all(float k) { return {k, k, k}; }
   friend bool operator==(const Vec3&, const Vec3&) = default;
   Vec3 operator+(const Vec3& o) const { return {x + o.x, y + o.y, z + o.z}; }
   Vec3 operator-(const Vec3& o) const { return {x - o.x, y - o.y, z - o.z}; }

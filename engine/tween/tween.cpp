@@ -8,6 +8,7 @@
 #include "engine/core/guard.hpp"
 #include "engine/scene/node.hpp"
 #include "engine/text/utf8.hpp"
+#include "engine/ui/widgets.hpp"
 
 namespace engine {
 namespace {
@@ -24,7 +25,8 @@ Vec3 lerp(Vec3 a, Vec3 b, float p) { return {lerp(a.x, b.x, p), lerp(a.y, b.y, p
 
 }  // namespace
 
-Tween::Tween(std::weak_ptr<Node> target, double duration) : target_(std::move(target)), duration_(std::max(0.0, duration)) {}
+Tween::Tween(Node& target, double duration, Ease ease)
+    : target_(target.weak_from_this()), node_(&target), duration_(std::max(0.0, duration)), ease_(ease) {}
 
 bool Tween::target_visible() const {
   const auto node = target_.lock();
@@ -73,6 +75,8 @@ Sequence& Sequence::set_loops(int loops) {
 }
 
 bool Sequence::lost() const { return has_owner_ && owner_.expired(); }
+
+bool Sequence::bound_to(const Node& node) const { return has_owner_ && owner_.lock().get() == &node; }
 
 bool Sequence::visible() const {
   return std::any_of(elements_.begin(), elements_.end(),
@@ -163,12 +167,16 @@ double Sequence::next_step_elapsed() const {
   return -1.0;
 }
 
-Sequence& TweenRunner::sequence(const std::shared_ptr<Node>& owner) {
-  auto seq = std::make_unique<Sequence>(std::weak_ptr<Node>(owner));
+Sequence& TweenRunner::start(std::weak_ptr<Node> owner) {
+  auto seq = std::make_unique<Sequence>(std::move(owner));
   seq->start_time_ = frame_time_;
   sequences_.push_back(std::move(seq));
   return *sequences_.back();
 }
+
+Sequence& TweenRunner::sequence(Node& owner) { return start(owner.weak_from_this()); }
+
+Sequence& TweenRunner::sequence() { return start({}); }
 
 void TweenRunner::play(std::unique_ptr<Tween> tween) {
   const bool at_once = tween->duration() <= 0.0;
@@ -181,6 +189,19 @@ void TweenRunner::play(std::unique_ptr<Tween> tween) {
   auto owned = std::make_unique<Sequence>(std::move(seq));
   owned->start_time_ = frame_time_;
   sequences_.push_back(std::move(owned));
+}
+
+void TweenRunner::kill(const Node& owner) {
+  // Marked, not erased: a step of the running advance may be the caller. The next advance drops them.
+  for (const auto& s : sequences_) {
+    if (s->bound_to(owner)) {
+      s->finished_ = true;
+    }
+  }
+}
+
+std::size_t TweenRunner::running() const {
+  return static_cast<std::size_t>(std::count_if(sequences_.begin(), sequences_.end(), [](const auto& s) { return !s->finished_; }));
 }
 
 void TweenRunner::advance(double time) {
@@ -230,7 +251,7 @@ namespace {
 
 class MoveBy final : public Tween {
  public:
-  MoveBy(const std::shared_ptr<Node>& node, Vec3 delta, double duration) : Tween(node, duration), delta_(delta) {}
+  MoveBy(Node& node, Vec3 delta, double seconds, Ease ease) : Tween(node, seconds, ease), delta_(delta) {}
 
  protected:
   void apply(float p) override {
@@ -238,7 +259,7 @@ class MoveBy final : public Tween {
     // up and each lands on its exact displacement.
     const double k = p >= 1.0F ? 1.0 : static_cast<double>(p);
     const double offset[3] = {delta_.x * k, delta_.y * k, delta_.z * k};
-    target()->translate(offset[0] - applied_[0], offset[1] - applied_[1], offset[2] - applied_[2]);
+    target().translate(offset[0] - applied_[0], offset[1] - applied_[1], offset[2] - applied_[2]);
     std::copy(std::begin(offset), std::end(offset), std::begin(applied_));
   }
 
@@ -249,19 +270,19 @@ class MoveBy final : public Tween {
 
 class MoveTo final : public Tween {
  public:
-  MoveTo(const std::shared_ptr<Node>& node, Vec3 end, bool only_y, double duration)
-      : Tween(node, duration), end_(end), only_y_(only_y) {}
+  MoveTo(Node& node, Vec3 end, bool only_y, double seconds, Ease ease)
+      : Tween(node, seconds, ease), end_(end), only_y_(only_y) {}
 
  protected:
-  void begin() override { from_ = target()->position(); }
+  void begin() override { from_ = target().position(); }
   void apply(float p) override {
-    const auto node = target();
+    Node& node = target();
     if (only_y_) {
-      Vec3 at = node->position();
+      Vec3 at = node.position();
       at.y = lerp(from_.y, end_.y, p);
-      node->set_position(at);
+      node.set_position(at);
     } else {
-      node->set_position(lerp(from_, end_, p));
+      node.set_position(lerp(from_, end_, p));
     }
   }
 
@@ -273,77 +294,86 @@ class MoveTo final : public Tween {
 
 class ScaleTo final : public Tween {
  public:
-  ScaleTo(const std::shared_ptr<Node>& node, Vec3 end, double duration) : Tween(node, duration), end_(end) {}
+  ScaleTo(Node& node, Vec3 end, double seconds, Ease ease) : Tween(node, seconds, ease), end_(end) {}
 
  protected:
-  void begin() override { from_ = target()->scale(); }
-  void apply(float p) override { target()->set_scale(lerp(from_, end_, p)); }
+  void begin() override { from_ = target().scale(); }
+  void apply(float p) override { target().set_scale(lerp(from_, end_, p)); }
 
  private:
   Vec3 end_;
   Vec3 from_{};
 };
 
-class FloatTo final : public Tween {
+// A float property of a widget, read and written through the widget's own accessors. The widget is a
+// component of the target node and lives exactly as long as it, so the node's link covers it.
+template <class W, float (W::*Get)() const, void (W::*Set)(float)>
+class WidgetFloatTo final : public Tween {
  public:
-  FloatTo(const std::shared_ptr<Node>& node, std::function<float()> get, std::function<void(float)> set, float end,
-          double duration)
-      : Tween(node, duration), get_(std::move(get)), set_(std::move(set)), end_(end) {}
+  WidgetFloatTo(W& widget, float end, double seconds, Ease ease)
+      : Tween(widget.node(), seconds, ease), widget_(&widget), end_(end) {}
 
  protected:
-  void begin() override { from_ = get_(); }
-  void apply(float p) override { set_(lerp(from_, end_, p)); }
+  void begin() override { from_ = (widget_->*Get)(); }
+  void apply(float p) override { (widget_->*Set)(lerp(from_, end_, p)); }
 
  private:
-  std::function<float()> get_;
-  std::function<void(float)> set_;
+  W* widget_;
   float end_;
   float from_ = 0.0F;
 };
 
+using ImageFade = WidgetFloatTo<Image, &Image::alpha, &Image::set_alpha>;
+using LabelFade = WidgetFloatTo<Label, &Label::alpha, &Label::set_alpha>;
+using ImageFill = WidgetFloatTo<Image, &Image::fill_amount, &Image::set_fill_amount>;
+
 class TextTo final : public Tween {
  public:
-  TextTo(const std::shared_ptr<Node>& node, std::function<std::string()> get,
-         std::function<void(const std::string&)> set, std::string end, double duration)
-      : Tween(node, duration), get_(std::move(get)), set_(std::move(set)), end_(std::move(end)) {}
+  TextTo(Label& label, std::string end, double seconds, Ease ease)
+      : Tween(label.node(), seconds, ease), label_(&label), end_(std::move(end)) {}
 
  protected:
-  void begin() override { from_ = get_(); }
-  void apply(float p) override { set_(text_at(from_, end_, p)); }
+  void begin() override { from_ = label_->text(); }
+  void apply(float p) override { label_->set_text(text_at(from_, end_, p)); }
 
  private:
-  std::function<std::string()> get_;
-  std::function<void(const std::string&)> set_;
+  Label* label_;
   std::string end_;
   std::string from_;
 };
 
 }  // namespace
 
-std::unique_ptr<Tween> move_by(const std::shared_ptr<Node>& node, Vec3 delta, double duration) {
-  return std::make_unique<MoveBy>(node, delta, duration);
+std::unique_ptr<Tween> move_by(Node& node, Vec3 delta, double seconds, Ease ease) {
+  return std::make_unique<MoveBy>(node, delta, seconds, ease);
 }
 
-std::unique_ptr<Tween> move_to(const std::shared_ptr<Node>& node, Vec3 end, double duration) {
-  return std::make_unique<MoveTo>(node, end, false, duration);
+std::unique_ptr<Tween> move_to(Node& node, Vec3 end, double seconds, Ease ease) {
+  return std::make_unique<MoveTo>(node, end, false, seconds, ease);
 }
 
-std::unique_ptr<Tween> move_y_to(const std::shared_ptr<Node>& node, float y, double duration) {
-  return std::make_unique<MoveTo>(node, Vec3{0.0F, y, 0.0F}, true, duration);
+std::unique_ptr<Tween> move_y_to(Node& node, float y, double seconds, Ease ease) {
+  return std::make_unique<MoveTo>(node, Vec3{0.0F, y, 0.0F}, true, seconds, ease);
 }
 
-std::unique_ptr<Tween> scale_to(const std::shared_ptr<Node>& node, Vec3 end, double duration) {
-  return std::make_unique<ScaleTo>(node, end, duration);
+std::unique_ptr<Tween> scale_to(Node& node, Vec3 end, double seconds, Ease ease) {
+  return std::make_unique<ScaleTo>(node, end, seconds, ease);
 }
 
-std::unique_ptr<Tween> float_to(const std::shared_ptr<Node>& target, std::function<float()> get,
-                                std::function<void(float)> set, float end, double duration) {
-  return std::make_unique<FloatTo>(target, std::move(get), std::move(set), end, duration);
+std::unique_ptr<Tween> fade(Image& image, float to, double seconds, Ease ease) {
+  return std::make_unique<ImageFade>(image, to, seconds, ease);
 }
 
-std::unique_ptr<Tween> text_to(const std::shared_ptr<Node>& target, std::function<std::string()> get,
-                               std::function<void(const std::string&)> set, std::string end, double duration) {
-  return std::make_unique<TextTo>(target, std::move(get), std::move(set), std::move(end), duration);
+std::unique_ptr<Tween> fade(Label& label, float to, double seconds, Ease ease) {
+  return std::make_unique<LabelFade>(label, to, seconds, ease);
+}
+
+std::unique_ptr<Tween> fill_to(Image& image, float to, double seconds, Ease ease) {
+  return std::make_unique<ImageFill>(image, to, seconds, ease);
+}
+
+std::unique_ptr<Tween> text_to(Label& label, std::string to, double seconds, Ease ease) {
+  return std::make_unique<TextTo>(label, std::move(to), seconds, ease);
 }
 
 std::string text_at(const std::string& from, const std::string& to, float progress) {

@@ -1,10 +1,12 @@
-// The tweening library: tweens (moves, scales, float and text tweens) and sequences of tweens, intervals
-// and steps, advanced only by frame times. A sequence started during frame N first advances in frame
-// N+1; its elapsed time is the frame time minus the time of the frame it was started in; a step at t
-// runs in the first frame whose elapsed time reaches t; a finished tween writes its exact end value.
-// Every tween holds a weak link to its target node: once the node is destroyed the tween ends silently.
+// The tweening library: tweens of nodes (moves, scales) and of widgets (fades, fills, texts) and sequences
+// of tweens, intervals and steps, advanced only by frame times. A sequence started during frame N first
+// advances in frame N+1; its elapsed time is the frame time minus the time of the frame it was started in;
+// a step at t runs in the first frame whose elapsed time reaches t; a finished tween writes its exact end
+// value. Every tween holds a weak link to its target node (a widget's node for a widget tween): once the
+// node is destroyed the tween ends silently.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,21 +18,20 @@
 
 namespace engine {
 
+class Image;
+class Label;
 class Node;
 
-/// One animated value over a duration. Subclasses capture their start value in `begin` (when the tween
-/// first runs) and write the value for an eased progress in `apply`; `apply(1)` writes the end value.
+/// One animated value over a duration, eased by `ease`. Subclasses capture their start value in `begin`
+/// (when the tween first runs) and write the value for an eased progress in `apply`; `apply(1)` writes
+/// the end value. Both are called only while the target node lives.
 class Tween {
  public:
-  Tween(std::weak_ptr<Node> target, double duration);
+  Tween(Node& target, double duration, Ease ease);
   virtual ~Tween() = default;
   Tween(const Tween&) = delete;
   Tween& operator=(const Tween&) = delete;
 
-  Tween& set_ease(Ease ease) {
-    ease_ = ease;
-    return *this;
-  }
   Ease ease() const { return ease_; }
   double duration() const { return duration_; }
   /// The target is gone: the tween writes nothing any more.
@@ -46,12 +47,14 @@ class Tween {
  protected:
   virtual void begin() {}
   virtual void apply(float progress) = 0;
-  std::shared_ptr<Node> target() const { return target_.lock(); }
+  /// The target node; `run` has checked that it lives before `begin` and `apply` are called.
+  Node& target() const { return *node_; }
 
  private:
   std::weak_ptr<Node> target_;
+  Node* node_;
   double duration_;
-  Ease ease_ = kDefaultEase;
+  Ease ease_;
   bool begun_ = false;
 };
 
@@ -83,6 +86,7 @@ class Sequence {
   void play_loop_until(double loop_time);
   void restart_loop();
   bool lost() const;
+  bool bound_to(const Node& node) const;
   bool visible() const;
   /// Elapsed time of the next step not yet run, or a negative value when there is none.
   double next_step_elapsed() const;
@@ -105,20 +109,28 @@ class TweenRunner {
   void set_frame_time(double time) { frame_time_ = time; }
   double frame_time() const { return frame_time_; }
 
-  /// A new sequence bound to `owner` (it ends when the owner is destroyed; pass an empty pointer for
-  /// none), started now. The reference stays valid until the sequence ends.
-  Sequence& sequence(const std::shared_ptr<Node>& owner);
+  /// A new sequence bound to `owner` (it ends when the owner is destroyed), started now. The reference
+  /// stays valid until the sequence ends.
+  Sequence& sequence(Node& owner);
+  /// A new sequence bound to no node, started now.
+  Sequence& sequence();
   /// Plays one tween on its own. A tween of duration 0 writes its end value at once.
   void play(std::unique_ptr<Tween> tween);
+  /// Ends every sequence bound to `owner` where it stands: its tweens write nothing more and its steps
+  /// not yet run never run. Safe to call from a step.
+  void kill(const Node& owner);
 
   /// Advances every sequence to `time`. What a tween writes on a shown node marks the tree changed itself.
   void advance(double time);
-  std::size_t running() const { return sequences_.size(); }
+  /// Sequences that have neither ended nor been killed.
+  std::size_t running() const;
   /// Frame time at which a step is next due, or infinity; `animating` tells whether any sequence moves
   /// something visible and so needs every frame.
   double next_due(bool& animating) const;
 
  private:
+  Sequence& start(std::weak_ptr<Node> owner);
+
   double frame_time_ = 0.0;
   std::vector<std::unique_ptr<Sequence>> sequences_;
 };
@@ -126,20 +138,22 @@ class TweenRunner {
 namespace tween {
 
 /// Moves the node by `delta`, adding the change of its own offset each frame to whatever else moves it.
-std::unique_ptr<Tween> move_by(const std::shared_ptr<Node>& node, Vec3 delta, double duration);
+std::unique_ptr<Tween> move_by(Node& node, Vec3 delta, double seconds, Ease ease = kDefaultEase);
 /// Moves the node's local position to `end`.
-std::unique_ptr<Tween> move_to(const std::shared_ptr<Node>& node, Vec3 end, double duration);
+std::unique_ptr<Tween> move_to(Node& node, Vec3 end, double seconds, Ease ease = kDefaultEase);
 /// Moves only the local y to `y` (x and z unchanged).
-std::unique_ptr<Tween> move_y_to(const std::shared_ptr<Node>& node, float y, double duration);
+std::unique_ptr<Tween> move_y_to(Node& node, float y, double seconds, Ease ease = kDefaultEase);
 /// Scales the node to `end` on all three axes.
-std::unique_ptr<Tween> scale_to(const std::shared_ptr<Node>& node, Vec3 end, double duration);
-/// A float read by `get` when the tween begins and written by `set`, bound to `target`'s lifetime.
-std::unique_ptr<Tween> float_to(const std::shared_ptr<Node>& target, std::function<float()> get,
-                                std::function<void(float)> set, float end, double duration);
-/// A text from its value when the tween begins (A) to `end` (B): at progress p the first ceil(p * len(B))
-/// characters of B, then the characters of A past that index; lengths in UTF-8 characters.
-std::unique_ptr<Tween> text_to(const std::shared_ptr<Node>& target, std::function<std::string()> get,
-                               std::function<void(const std::string&)> set, std::string end, double duration);
+std::unique_ptr<Tween> scale_to(Node& node, Vec3 end, double seconds, Ease ease = kDefaultEase);
+/// Fades the image's alpha to `to`.
+std::unique_ptr<Tween> fade(Image& image, float to, double seconds, Ease ease = kDefaultEase);
+/// Fades the label's alpha (its colour's alpha) to `to`.
+std::unique_ptr<Tween> fade(Label& label, float to, double seconds, Ease ease = kDefaultEase);
+/// Moves the image's fill amount to `to`.
+std::unique_ptr<Tween> fill_to(Image& image, float to, double seconds, Ease ease = kDefaultEase);
+/// The label's text from its value when the tween begins (A) to `to` (B): at progress p the first
+/// ceil(p * len(B)) characters of B, then the characters of A past that index; lengths in UTF-8 characters.
+std::unique_ptr<Tween> text_to(Label& label, std::string to, double seconds, Ease ease = kDefaultEase);
 
 /// The text tween's rule on its own: the text at progress p from `from` to `to`.
 std::string text_at(const std::string& from, const std::string& to, float progress);

@@ -21,18 +21,14 @@ engine::ComponentType describe_load_view() {
 
 void LoadView::start() {
   engine::TweenRunner& tweens = engine::Engine::current().tweens();
-  engine::Label* name = m_AppName;
-  const auto name_node = name->node().shared_from_this();
-  const auto alpha = [name] { return name->alpha(); };
-  const auto set_alpha = [name](float a) { name->set_alpha(a); };
-  tweens.play(engine::tween::float_to(name_node, alpha, set_alpha, 0.0F, 0.0));
-
-  const auto icon = m_Icon->shared_from_this();
+  engine::Label& name = *m_AppName;
+  engine::Node& icon = *m_Icon;
+  tweens.play(engine::tween::fade(name, 0.0F, 0.0));
   tweens.sequence(icon)
       .append(engine::tween::move_y_to(icon, kIconRestY, kIconMoveSeconds))
-      .append(engine::tween::float_to(name_node, alpha, set_alpha, 1.0F, kNameFadeSeconds));
+      .append(engine::tween::fade(name, 1.0F, kNameFadeSeconds));
 
-  tweens.sequence(node().shared_from_this()).append_interval(kHandOverSeconds).append_callback([] {
+  tweens.sequence(node()).append_interval(kHandOverSeconds).append_callback([] {
     SceneManager::Instance().LoadScene("Main");
   });
 }

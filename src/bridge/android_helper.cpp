@@ -120,7 +120,7 @@ void AndroidHelper::ProgressAdCallback() {
   app->ShowProgressAd(0);
   engine::Engine::current()
       .tweens()
-      .sequence(node().shared_from_this())
+      .sequence(node())
       .append_interval(kLoadingAdDelaySeconds)
       .append_callback([] { AdControl::Instance().ShowIntAd("loading"); });
 }

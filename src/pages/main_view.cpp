@@ -1,7 +1,6 @@
 #include "src/pages/main_view.hpp"
 
 #include <array>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -92,25 +91,16 @@ void MainView::InitView() {
 // Both loops run for the whole run on the hidden effect; they show only while it is shown (connected).
 void MainView::StartPulse() {
   engine::Image& effect = *m_Effect;
-  const std::shared_ptr<engine::Node> node = effect.node().shared_from_this();
+  engine::Node& node = effect.node();
   auto& tweens = engine::Engine::current().tweens();
-
-  auto grow = engine::tween::scale_to(node, {kPulseScale, kPulseScale, kPulseScale}, kPulseSeconds);
-  grow->set_ease(engine::Ease::linear);
   tweens.sequence(node)
-      .append(std::move(grow))
-      .append(engine::tween::scale_to(node, {1.0F, 1.0F, 1.0F}, 0.0))
+      .append(engine::tween::scale_to(node, engine::Vec3::all(kPulseScale), kPulseSeconds, engine::Ease::linear))
+      .append(engine::tween::scale_to(node, engine::Vec3::all(1.0F), 0.0))
       .set_ease(engine::Ease::linear)
       .set_loops(-1);
-
-  engine::Image* image = &effect;
-  auto fade = engine::tween::float_to(
-      node, [image] { return image->alpha(); }, [image](float a) { image->set_alpha(a); }, 0.0F, kPulseSeconds);
-  fade->set_ease(engine::Ease::linear);
   tweens.sequence(node)
-      .append(std::move(fade))
-      .append(engine::tween::float_to(
-          node, [image] { return image->alpha(); }, [image](float a) { image->set_alpha(a); }, 1.0F, 0.0))
+      .append(engine::tween::fade(effect, 0.0F, kPulseSeconds, engine::Ease::linear))
+      .append(engine::tween::fade(effect, 1.0F, 0.0))
       .set_ease(engine::Ease::linear)
       .set_loops(-1);
 
@@ -138,7 +128,7 @@ void MainView::AdvanceRing() {
   ring.set_fill_amount(0.0F);
   engine::Engine::current()
       .tweens()
-      .sequence(node().shared_from_this())
+      .sequence(node())
       .append_interval(kRingRestSeconds)
       .append_callback([this] { m_IsProgress = true; });
 }
@@ -215,7 +205,7 @@ void MainView::ClickTab(std::int32_t index) {
     MainApp::Current().ShowProgressAd(1);
     engine::Engine::current()
         .tweens()
-        .sequence(node().shared_from_this())
+        .sequence(node())
         .append_interval(kSwitchAdDelaySeconds)
         .append_callback([this] {
           if (const std::optional<std::string> placement = SwitchPlacement(m_Index)) {

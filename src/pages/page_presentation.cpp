@@ -17,8 +17,6 @@ constexpr float kPopupOvershoot = 0.8F;
 constexpr float kPopupRest = 0.75F;
 constexpr float kBackdropAlpha = 0.7F;
 
-std::shared_ptr<engine::Node> shared(engine::Node& node) { return node.shared_from_this(); }
-
 engine::Node& dialog_of(engine::Node& root) {
   if (root.children().empty()) {
     throw std::logic_error("pop-up page " + root.path() + " has no dialog panel");
@@ -34,26 +32,20 @@ engine::Image& backdrop_of(engine::Node& root) {
   return *image;
 }
 
-std::unique_ptr<engine::Tween> fade(engine::Node& root, engine::Image& image, float to, double seconds) {
-  return engine::tween::float_to(
-      shared(root), [&image] { return image.alpha(); }, [&image](float a) { image.set_alpha(a); }, to, seconds);
-}
-
 }  // namespace
 
 void slide_in(engine::Node& root) {
+  auto& tweens = engine::Engine::current().tweens();
   root.set_active(true);
   root.set_as_last_sibling();
   root.set_position({kSlideDistance, 0.0F, 0.0F});
-  engine::Engine::current().tweens().play(engine::tween::move_by(shared(root), {-kSlideDistance, 0.0F, 0.0F}, kSlideSeconds));
+  tweens.sequence(root).append(engine::tween::move_by(root, {-kSlideDistance, 0.0F, 0.0F}, kSlideSeconds));
 }
 
 void slide_out(engine::Node& root) {
-  auto self = shared(root);
-  engine::Engine::current()
-      .tweens()
-      .sequence(self)
-      .append(engine::tween::move_by(self, {kSlideDistance, 0.0F, 0.0F}, kSlideSeconds))
+  auto& tweens = engine::Engine::current().tweens();
+  tweens.sequence(root)
+      .append(engine::tween::move_by(root, {kSlideDistance, 0.0F, 0.0F}, kSlideSeconds))
       .append_callback([&root] { closing_step(root); });
 }
 
@@ -71,23 +63,21 @@ void popup_open(engine::Node& root) {
   root.set_as_last_sibling();
   dialog.set_scale({0.0F, 0.0F, 0.0F});
   auto& tweens = engine::Engine::current().tweens();
-  tweens.play(fade(root, backdrop, 0.0F, 0.0));
-  auto panel = shared(dialog);
-  tweens.sequence(panel)
-      .append(engine::tween::scale_to(panel, {kPopupOvershoot, kPopupOvershoot, kPopupOvershoot}, kPopupScaleSeconds))
-      .append(engine::tween::scale_to(panel, {kPopupRest, kPopupRest, kPopupRest}, kPopupSettleSeconds));
-  tweens.play(fade(root, backdrop, kBackdropAlpha, kBackdropSeconds));
+  tweens.play(engine::tween::fade(backdrop, 0.0F, 0.0));
+  tweens.sequence(dialog)
+      .append(engine::tween::scale_to(dialog, engine::Vec3::all(kPopupOvershoot), kPopupScaleSeconds))
+      .append(engine::tween::scale_to(dialog, engine::Vec3::all(kPopupRest), kPopupSettleSeconds));
+  tweens.play(engine::tween::fade(backdrop, kBackdropAlpha, kBackdropSeconds));
 }
 
 void popup_close(engine::Node& root) {
   engine::Node& dialog = dialog_of(root);
   engine::Image& backdrop = backdrop_of(root);
   auto& tweens = engine::Engine::current().tweens();
-  auto panel = shared(dialog);
-  tweens.sequence(panel)
-      .append(engine::tween::scale_to(panel, {0.0F, 0.0F, 0.0F}, kPopupScaleSeconds))
+  tweens.sequence(dialog)
+      .append(engine::tween::scale_to(dialog, engine::Vec3::all(0.0F), kPopupScaleSeconds))
       .append_callback([&root] { closing_step(root); });
-  tweens.play(fade(root, backdrop, 0.0F, kBackdropSeconds));
+  tweens.play(engine::tween::fade(backdrop, 0.0F, kBackdropSeconds));
 }
 
 bool back_pressed_on_top(const engine::Component& page) {

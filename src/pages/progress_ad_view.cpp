@@ -1,7 +1,5 @@
 #include "src/pages/progress_ad_view.hpp"
 
-#include <memory>
-
 #include "engine/layout/component_types.hpp"
 #include "engine/runtime/engine.hpp"
 #include "engine/scene/node.hpp"
@@ -33,10 +31,8 @@ void ProgressAdView::ShowView(std::int32_t mode) {
 
   const bool switching = mode != 0;
   label->set_text(switching ? "Switching" : "Loading");
-  engine::Sequence& run = engine::Engine::current().tweens().sequence(node().shared_from_this());
-  run.append(engine::tween::float_to(
-      bar->node().shared_from_this(), [bar] { return bar->fill_amount(); }, [bar](float f) { bar->set_fill_amount(f); },
-      1.0F, kFillSeconds));
+  engine::Sequence& run = engine::Engine::current().tweens().sequence(node());
+  run.append(engine::tween::fill_to(*bar, 1.0F, kFillSeconds));
   if (switching) {
     run.append_callback([label] { label->set_text("Switch successfully"); }).append_interval(kSwitchedRestSeconds);
   }

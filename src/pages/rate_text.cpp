@@ -1,10 +1,9 @@
 #include "src/pages/rate_text.hpp"
 
 #include <charconv>
-#include <memory>
 
 #include "engine/runtime/engine.hpp"
-#include "engine/scene/node.hpp"
+#include "engine/tween/tween.hpp"
 #include "engine/ui/widgets.hpp"
 
 namespace {
@@ -23,8 +22,5 @@ std::string f2_text(float rate) {
 std::string rate_text(float rate) { return f2_text(rate) + "kb/s"; }
 
 void animate_rate(engine::Label& label, float rate) {
-  engine::Label* target = &label;
-  engine::Engine::current().tweens().play(engine::tween::text_to(
-      label.node().shared_from_this(), [target] { return target->text(); },
-      [target](const std::string& text) { target->set_text(text); }, rate_text(rate), kRateTweenSeconds));
+  engine::Engine::current().tweens().play(engine::tween::text_to(label, rate_text(rate), kRateTweenSeconds));
 }

@@ -140,7 +140,7 @@ TEST_F(SceneTest, SceneLoadedDuringAFrameReplacesTheSceneAtItsEndAndKeptObjectsS
   engine.tree().load_scene("Splash");
   engine.run_frame();
   take();
-  engine.tweens().sequence(nullptr).append_interval(0.1).append_callback([&] { engine.tree().load_scene("Main"); });
+  engine.tweens().sequence().append_interval(0.1).append_callback([&] { engine.tree().load_scene("Main"); });
   for (int i = 0; i < 5; ++i) {
     engine.run_frame();
   }
@@ -173,7 +173,7 @@ TEST_F(SceneTest, AThrowingHandlerIsLoggedAsOneLineAndTheFrameGoesOn) {
   auto& bad = root.add_child("Bad").add_component<Probe>("bad");
   root.add_child("Good").add_component<Probe>("good");
   bool stepped = false;
-  engine.tweens().sequence(nullptr).append_callback([] { throw std::runtime_error("step broke"); }).append_interval(0.05).append_callback([&] { stepped = true; });
+  engine.tweens().sequence().append_callback([] { throw std::runtime_error("step broke"); }).append_interval(0.05).append_callback([&] { stepped = true; });
   engine.run_frame();
   take();
   bad.on_update = [] { throw std::runtime_error("boom"); };

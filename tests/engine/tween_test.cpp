@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine/core/clock.hpp"
 #include "engine/scene/node.hpp"
+#include "engine/ui/widgets.hpp"
 
 namespace {
 
@@ -49,7 +51,7 @@ TEST(TweenTiming, StepRunsInTheFirstFrameWhoseElapsedTimeReachesIt) {
     TweenClock tc;
     tc.frames(row.start_frame);
     std::int64_t ran_at = -1;
-    tc.runner.sequence(nullptr).append_interval(row.at).append_callback([&] { ran_at = tc.now(); });
+    tc.runner.sequence().append_interval(row.at).append_callback([&] { ran_at = tc.now(); });
     tc.frames(static_cast<int>(row.expected_frame - row.start_frame) + 5);
     EXPECT_EQ(ran_at, row.expected_frame) << row.name;
   }
@@ -58,7 +60,7 @@ TEST(TweenTiming, StepRunsInTheFirstFrameWhoseElapsedTimeReachesIt) {
 TEST(TweenTiming, TweenStartedInAFrameFirstAdvancesInTheNext) {
   TweenClock tc;
   auto node = engine::Node::create("n");
-  tc.runner.play(engine::tween::move_to(node, {60, 0, 0}, 1.0));
+  tc.runner.play(engine::tween::move_to(*node, {60, 0, 0}, 1.0));
   EXPECT_EQ(node->position().x, 0.0F);
   tc.frame();
   EXPECT_GT(node->position().x, 0.0F);
@@ -68,11 +70,24 @@ TEST(TweenValues, FinishedTweenWritesItsExactEndValue) {
   TweenClock tc;
   auto node = engine::Node::create("n");
   node->set_position({0.1F, 0.3F, 0.7F});
-  tc.runner.play(engine::tween::move_to(node, {1080.0F / 7.0F, -0.1F, 3.3F}, 0.3));
-  tc.runner.play(engine::tween::scale_to(node, {0.75F, 0.75F, 0.75F}, 0.17));
+  auto& image = node->add_component<engine::Image>();
+  image.set_fill_amount(0.3F);
+  auto label_node = engine::Node::create("label");
+  auto& label = label_node->add_component<engine::Label>();
+  label.set_text("0.00kb/s");
+  tc.runner.play(engine::tween::move_to(*node, {1080.0F / 7.0F, -0.1F, 3.3F}, 0.3));
+  tc.runner.play(engine::tween::scale_to(*node, Vec3::all(0.75F), 0.17));
+  tc.runner.play(engine::tween::fade(image, 0.7F, 0.23, engine::Ease::in_out_back));
+  tc.runner.play(engine::tween::fill_to(image, 1.0F / 3.0F, 0.3, engine::Ease::out_sine));
+  tc.runner.play(engine::tween::fade(label, 0.1F, 0.17, engine::Ease::linear));
+  tc.runner.play(engine::tween::text_to(label, "\xE4\xB8\xAD" "12.5", 0.2));
   tc.frames(30);
   EXPECT_EQ(node->position(), (Vec3{1080.0F / 7.0F, -0.1F, 3.3F}));
-  EXPECT_EQ(node->scale(), (Vec3{0.75F, 0.75F, 0.75F}));
+  EXPECT_EQ(node->scale(), Vec3::all(0.75F));
+  EXPECT_EQ(image.alpha(), 0.7F);
+  EXPECT_EQ(image.fill_amount(), 1.0F / 3.0F);
+  EXPECT_EQ(label.alpha(), 0.1F);
+  EXPECT_EQ(label.text(), "\xE4\xB8\xAD" "12.5");
   EXPECT_EQ(tc.runner.running(), 0U);
 }
 
@@ -80,11 +95,11 @@ TEST(TweenValues, RelativeMovesAddUp) {
   TweenClock tc;
   auto node = engine::Node::create("page");
   node->set_position({1080, 0, 0});
-  tc.runner.play(engine::tween::move_by(node, {-1080, 0, 0}, 0.25));
+  tc.runner.play(engine::tween::move_by(*node, {-1080, 0, 0}, 0.25));
   tc.frames(5);
   // A second move started while the first runs: both displacements land in full.
-  tc.runner.play(engine::tween::move_by(node, {1080, 0, 0}, 0.25));
-  tc.runner.play(engine::tween::move_by(node, {1080, 0, 0}, 0.25));
+  tc.runner.play(engine::tween::move_by(*node, {1080, 0, 0}, 0.25));
+  tc.runner.play(engine::tween::move_by(*node, {1080, 0, 0}, 0.25));
   tc.frames(30);
   EXPECT_EQ(node->position().x, 2160.0F);
 }
@@ -93,10 +108,8 @@ TEST(TweenValues, DefaultEasingIsOutQuadAndLinearIsLinear) {
   TweenClock tc;
   auto eased = engine::Node::create("a");
   auto linear = engine::Node::create("b");
-  tc.runner.play(engine::tween::move_to(eased, {100, 0, 0}, 1.0));
-  auto t = engine::tween::move_to(linear, {100, 0, 0}, 1.0);
-  t->set_ease(engine::Ease::linear);
-  tc.runner.play(std::move(t));
+  tc.runner.play(engine::tween::move_to(*eased, {100, 0, 0}, 1.0));
+  tc.runner.play(engine::tween::move_to(*linear, {100, 0, 0}, 1.0, engine::Ease::linear));
   tc.frames(30);
   EXPECT_NEAR(linear->position().x, 50.0F, 1e-3);
   EXPECT_NEAR(eased->position().x, 75.0F, 1e-3);
@@ -104,36 +117,37 @@ TEST(TweenValues, DefaultEasingIsOutQuadAndLinearIsLinear) {
 
 TEST(TweenValues, ZeroDurationTweenOnItsOwnWritesAtOnce) {
   TweenClock tc;
-  float alpha = 1.0F;
   auto node = engine::Node::create("label");
-  tc.runner.play(engine::tween::float_to(node, [&] { return alpha; }, [&](float a) { alpha = a; }, 0.0F, 0.0));
-  EXPECT_EQ(alpha, 0.0F);
+  auto& label = node->add_component<engine::Label>();
+  tc.runner.play(engine::tween::fade(label, 0.0F, 0.0));
+  EXPECT_EQ(label.alpha(), 0.0F);
 }
 
 TEST(TweenSequences, PartsRunOneAfterAnotherAndLaterPartsStartFromEarlierEnds) {
   TweenClock tc;
   auto icon = engine::Node::create("icon");
   icon->set_position({5, -300, 0});
-  float alpha = 0.0F;
-  tc.runner.sequence(icon)
-      .append(engine::tween::move_y_to(icon, 400, 1.0))
-      .append(engine::tween::float_to(icon, [&] { return alpha; }, [&](float a) { alpha = a; }, 1.0F, 1.0));
+  auto& name = icon->add_component<engine::Label>();
+  name.set_alpha(0.0F);
+  tc.runner.sequence(*icon)
+      .append(engine::tween::move_y_to(*icon, 400, 1.0))
+      .append(engine::tween::fade(name, 1.0F, 1.0));
   tc.frames(60);
   EXPECT_EQ(icon->position(), (Vec3{5, 400, 0}));
-  EXPECT_EQ(alpha, 0.0F);
+  EXPECT_EQ(name.alpha(), 0.0F);
   tc.frames(30);
-  EXPECT_GT(alpha, 0.0F);
-  EXPECT_LT(alpha, 1.0F);
+  EXPECT_GT(name.alpha(), 0.0F);
+  EXPECT_LT(name.alpha(), 1.0F);
   tc.frames(30);
-  EXPECT_EQ(alpha, 1.0F);
+  EXPECT_EQ(name.alpha(), 1.0F);
 }
 
 TEST(TweenSequences, EndlessLoopWithSequenceEasingRepeatsEveryPeriod) {
   TweenClock tc;
   auto effect = engine::Node::create("effect");
-  tc.runner.sequence(effect)
-      .append(engine::tween::scale_to(effect, {1.5F, 1.5F, 1.5F}, 1.5))
-      .append(engine::tween::scale_to(effect, {1, 1, 1}, 0.0))
+  tc.runner.sequence(*effect)
+      .append(engine::tween::scale_to(*effect, Vec3::all(1.5F), 1.5))
+      .append(engine::tween::scale_to(*effect, Vec3::all(1.0F), 0.0))
       .set_ease(engine::Ease::linear)
       .set_loops(-1);
   tc.frames(89);
@@ -151,8 +165,10 @@ TEST(TweenSequences, DestroyedTargetEndsItsTweensSilently) {
   TweenClock tc;
   auto node = engine::Node::create("gone");
   bool stepped = false;
-  tc.runner.play(engine::tween::move_by(node, {1, 0, 0}, 1.0));
-  tc.runner.sequence(node).append_interval(0.5).append_callback([&] { stepped = true; });
+  auto& image = node->add_component<engine::Image>();
+  tc.runner.play(engine::tween::move_by(*node, {1, 0, 0}, 1.0));
+  tc.runner.play(engine::tween::fade(image, 0.0F, 1.0));
+  tc.runner.sequence(*node).append_interval(0.5).append_callback([&] { stepped = true; });
   node.reset();
   tc.frames(60);
   EXPECT_FALSE(stepped);
@@ -162,11 +178,64 @@ TEST(TweenSequences, DestroyedTargetEndsItsTweensSilently) {
 TEST(TweenSequences, StepMayStartANewSequenceThatAdvancesFromTheNextFrame) {
   TweenClock tc;
   std::int64_t inner_ran = -1;
-  tc.runner.sequence(nullptr).append_interval(0.5).append_callback([&] {
-    tc.runner.sequence(nullptr).append_interval(0.2).append_callback([&] { inner_ran = tc.now(); });
+  tc.runner.sequence().append_interval(0.5).append_callback([&] {
+    tc.runner.sequence().append_interval(0.2).append_callback([&] { inner_ran = tc.now(); });
   });
   tc.frames(60);
   EXPECT_EQ(inner_ran, 42);
+}
+
+TEST(TweenKill, KillEndsTheOwnersSequencesWhereTheyStandAndLeavesTheRest) {
+  TweenClock tc;
+  auto page = engine::Node::create("page");
+  auto other = engine::Node::create("other");
+  page->set_position({1080, 0, 0});
+  bool page_stepped = false;
+  bool other_stepped = false;
+  tc.runner.sequence(*page).append(engine::tween::move_by(*page, {-1080, 0, 0}, 0.25)).append_callback([&] {
+    page_stepped = true;
+  });
+  tc.runner.sequence(*other).append(engine::tween::move_by(*other, {100, 0, 0}, 0.25)).append_callback([&] {
+    other_stepped = true;
+  });
+  tc.frames(6);
+  const float stopped_at = page->position().x;
+  ASSERT_GT(stopped_at, 0.0F);
+  ASSERT_LT(stopped_at, 1080.0F);
+
+  tc.runner.kill(*page);
+  EXPECT_EQ(tc.runner.running(), 1U) << "killed at once, not at the next advance";
+  // A new move started in the frame of the kill is the only one left on the page: it lands exactly.
+  page->set_position({1080, 0, 0});
+  tc.runner.sequence(*page).append(engine::tween::move_by(*page, {-1080, 0, 0}, 0.25));
+  tc.frames(30);
+  EXPECT_EQ(page->position().x, 0.0F);
+  EXPECT_FALSE(page_stepped) << "a killed sequence runs none of its steps";
+  EXPECT_EQ(other->position().x, 100.0F);
+  EXPECT_TRUE(other_stepped);
+  EXPECT_EQ(tc.runner.running(), 0U);
+}
+
+TEST(TweenKill, AStepMayKillItsOwnSequenceOrOneDueLaterInTheSameFrame) {
+  TweenClock tc;
+  auto target = engine::Node::create("target");
+  auto self = engine::Node::create("self");
+  std::vector<std::string> ran;
+  tc.runner.sequence().append_interval(0.5).append_callback([&] {
+    ran.emplace_back("killer");
+    tc.runner.kill(*target);
+  });
+  tc.runner.sequence(*target).append_interval(0.5).append_callback([&] { ran.emplace_back("same frame, later"); });
+  tc.runner.sequence(*self)
+      .append_interval(0.2)
+      .append_callback([&] {
+        ran.emplace_back("self");
+        tc.runner.kill(*self);
+      })
+      .append_callback([&] { ran.emplace_back("after self"); });
+  tc.frames(60);
+  EXPECT_EQ(ran, (std::vector<std::string>{"self", "killer"}));
+  EXPECT_EQ(tc.runner.running(), 0U);
 }
 
 TEST(TextTween, ShowsTheFirstCeilPTimesLenCharactersOfTheTarget) {
@@ -198,14 +267,13 @@ TEST(TextTween, ShowsTheFirstCeilPTimesLenCharactersOfTheTarget) {
 TEST(TextTween, NewestOfTwoTweensOnOneLabelWins) {
   TweenClock tc;
   auto node = engine::Node::create("label");
-  std::string text = "0.00kb/s";
-  auto get = [&] { return text; };
-  auto set = [&](const std::string& t) { text = t; };
-  tc.runner.play(engine::tween::text_to(node, get, set, "1.00kb/s", 1.0));
+  auto& label = node->add_component<engine::Label>();
+  label.set_text("0.00kb/s");
+  tc.runner.play(engine::tween::text_to(label, "1.00kb/s", 1.0));
   tc.frames(10);
-  tc.runner.play(engine::tween::text_to(node, get, set, "2.00kb/s", 1.0));
+  tc.runner.play(engine::tween::text_to(label, "2.00kb/s", 1.0));
   tc.frames(70);
-  EXPECT_EQ(text, "2.00kb/s");
+  EXPECT_EQ(label.text(), "2.00kb/s");
 }
 
 }  // namespace
