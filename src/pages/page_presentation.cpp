@@ -34,8 +34,11 @@ engine::Image& backdrop_of(engine::Node& root) {
 
 }  // namespace
 
+// The page's slides are the only timelines bound to its root, so killing the root's timelines ends the
+// running slide and nothing else.
 void slide_in(engine::Node& root) {
   auto& tweens = engine::Engine::current().tweens();
+  tweens.kill(root);
   root.set_active(true);
   root.set_as_last_sibling();
   root.set_position({kSlideDistance, 0.0F, 0.0F});
@@ -44,6 +47,7 @@ void slide_in(engine::Node& root) {
 
 void slide_out(engine::Node& root) {
   auto& tweens = engine::Engine::current().tweens();
+  tweens.kill(root);
   tweens.sequence(root)
       .append(engine::tween::move_by(root, {kSlideDistance, 0.0F, 0.0F}, kSlideSeconds))
       .append_callback([&root] { closing_step(root); });

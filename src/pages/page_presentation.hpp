@@ -18,10 +18,11 @@ namespace pages {
 inline constexpr float kSlideDistance = 1080.0F;
 inline constexpr double kSlideSeconds = 0.25;
 
-/// Activates the page root, makes it the last child, places it at (1080, 0, 0) and moves it by -1080 on
-/// x over 0.25 s (a lone relative move that adds to any other move on the panel).
+/// Ends the page's running slide where it stands, then activates the page root, makes it the last child,
+/// places it at (1080, 0, 0) and moves it by -1080 on x over 0.25 s: an open page always rests at x = 0.
 void slide_in(engine::Node& root);
-/// Moves the page by +1080 on x over 0.25 s, then runs the closing step.
+/// Ends the page's running slide where it stands (a pending closing step never runs), then moves the
+/// page by +1080 on x over 0.25 s and runs the closing step: only the latest close hides the page.
 void slide_out(engine::Node& root);
 /// Deactivates the page root and gives it the sibling index of the parent's child count minus 2.
 void closing_step(engine::Node& root);

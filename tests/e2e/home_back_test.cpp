@@ -1,6 +1,7 @@
 // The Back key through the real binary on each kind of topmost page: the home page (nothing), a sliding
-// page (slides out, and a second Back during the slide-out sends it out twice as far), the terms pop-up
-// (shrinks away) and the progress overlay (nothing, after which the page below answers again).
+// page (slides out, and a second Back during the slide-out starts the slide-out again from where the page
+// is), the terms pop-up (shrinks away) and the progress overlay (nothing, after which the page below
+// answers again).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -33,7 +34,7 @@ TEST_F(HomeE2e, BackOnTheHomePageDoesNothing) {
   EXPECT_EQ(tree.substr(tree.find(',')), after.substr(after.find(',')));
 }
 
-TEST_F(HomeE2e, BackSlidesASlidingPageOutAndASecondBackDuringTheSlideSendsItTwiceAsFar) {
+TEST_F(HomeE2e, BackSlidesASlidingPageOutAndASecondBackDuringTheSlideStartsItAgainFromWhereItIs) {
   auto s = Run();
   s->ToHome();
   s->Report(2);
@@ -52,7 +53,7 @@ TEST_F(HomeE2e, BackSlidesASlidingPageOutAndASecondBackDuringTheSlideSendsItTwic
   s->Advance(0.5);
   const e2e::Answer gone = s->Get("ConnectSuccessView");
   EXPECT_FALSE(gone.flag("active"));
-  EXPECT_EQ(home_e2e::Number(gone.at("position").at(0)), 2160.0) << "both slide-outs moved it";
+  EXPECT_NEAR(home_e2e::Number(gone.at("position").at(0)), halfway + 1080.0, 1e-3) << "the second slide-out alone moved it";
   EXPECT_EQ(gone.number("sibling"), gone.number("siblings") - 2) << "hidden one place below the top";
   s->Back();
   s->Advance(0.5);
