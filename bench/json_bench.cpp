@@ -19,14 +19,14 @@ namespace od = simdjson::ondemand;
 void BM_JsonCatalogueRecords(benchmark::State& state) {
   const std::string answer = bench::sample_catalogue_answer();
   for (auto _ : state) {
-    engine::JsonResult<JsonData> envelope = engine::read_json<JsonData>(answer);
+    engine::Result<JsonData> envelope = engine::read_json<JsonData>(answer);
     if (!envelope || !envelope->data) {
-      state.SkipWithError(envelope.error().message().c_str());
+      state.SkipWithError(envelope.error().c_str());
       break;
     }
-    engine::JsonResult<VpnNode> catalogue = engine::read_json<VpnNode>(*envelope->data);
+    engine::Result<VpnNode> catalogue = engine::read_json<VpnNode>(*envelope->data);
     if (!catalogue || !catalogue->nodes) {
-      state.SkipWithError(catalogue.error().message().c_str());
+      state.SkipWithError(catalogue.error().c_str());
       break;
     }
     benchmark::DoNotOptimize(catalogue->nodes->data());

@@ -55,15 +55,15 @@ std::string write(const Record& r) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
 
-  engine::JsonResult<Record> first = engine::read_json<Record>(text);
+  engine::Result<Record> first = engine::read_json<Record>(text);
   if (!first) {
-    if (first.error().fault.empty()) {
+    if (first.error().empty()) {
       __builtin_trap();
     }
   } else {
     Record expected = *first;
     expected.f = 0;
-    engine::JsonResult<Record> second = engine::read_json<Record>(write(*first));
+    engine::Result<Record> second = engine::read_json<Record>(write(*first));
     if (!second || !(*second == expected)) {
       __builtin_trap();
     }

@@ -8,18 +8,18 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
-  const platform::OptionsResult parsed = platform::parse_options(args);
-  if (!parsed.error.empty()) {
-    std::fprintf(stderr, "vpnui: %s\n", parsed.error.c_str());
+  const engine::Result<platform::Options> options = platform::parse_options(args);
+  if (!options) {
+    std::fprintf(stderr, "vpnui: %s\n", options.error().c_str());
     return 2;
   }
-  if (parsed.options.help) {
+  if (options->help) {
     std::fputs(platform::usage_text().c_str(), stdout);
     return 0;
   }
-  if (parsed.options.version) {
+  if (options->version) {
     std::printf("vpnui %s\n", VPNUI_VERSION);
     return 0;
   }
-  return vpnui::run(parsed.options);
+  return vpnui::run(*options);
 }

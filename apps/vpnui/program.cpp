@@ -10,6 +10,7 @@
 #include "apps/vpnui/frame_loop.hpp"
 #include "apps/vpnui/stop_signals.hpp"
 #include "engine/core/log.hpp"
+#include "engine/host/host_contract.hpp"
 #include "engine/layout/component_types.hpp"
 #include "engine/layout/layout.hpp"
 #include "engine/runtime/engine.hpp"
@@ -19,7 +20,6 @@
 #include "platform/automation/readouts.hpp"
 #include "platform/automation/transport.hpp"
 #include "platform/demo/demo_services.hpp"
-#include "platform/host/host_contract.hpp"
 #include "platform/host/host_factory.hpp"
 #include "platform/http/curl_http_client.hpp"
 #include "platform/sdl/sdl_display.hpp"
@@ -91,8 +91,17 @@ std::unique_ptr<engine::Clock> make_clock(const platform::Options& options) {
   return std::make_unique<engine::RealClock>();
 }
 
-std::unique_ptr<engine::HostChannel> make_host(const platform::Options& options, const DeploymentSettings& settings,
-                                               const engine::Clock& clock) {
+engine::HostContract read_contract() {
+  engine::Result<engine::HostContract> contract =
+      engine::read_host_contract(std::filesystem::path(VPNUI_ASSETS_DIR) / "host" / "contract.json");
+  if (!contract) {
+    throw SetupError(contract.error());
+  }
+  return std::move(*contract);
+}
+
+platform::MadeHost make_host(const platform::Options& options, const DeploymentSettings& settings,
+                             const engine::HostContract& contract, const engine::Clock& clock) {
   platform::JniSettings jni;
   if (!settings.jni_class.empty()) {
     jni.player_class = settings.jni_class;
@@ -100,11 +109,12 @@ std::unique_ptr<engine::HostChannel> make_host(const platform::Options& options,
   if (!settings.jni_field.empty()) {
     jni.activity_field = settings.jni_field;
   }
-  platform::HostChannelResult made = platform::make_host_channel(options.host_choice(), clock, jni);
-  if (!made.channel) {
-    throw SetupError(made.error);
+  engine::Result<platform::MadeHost> made =
+      platform::make_host_channel(options.host_choice(), clock, contract, jni);
+  if (!made) {
+    throw SetupError(made.error());
   }
-  return std::move(made.channel);
+  return std::move(*made);
 }
 
 std::unique_ptr<platform::CurlHttpClient> make_http(const DeploymentSettings& settings,
@@ -167,21 +177,23 @@ int run_checked(const platform::Options& options) {
   register_components(component_types);
   const engine::Layout splash_layout = read_layout("Splash", component_types);
   const engine::Layout main_layout = read_layout("Main", component_types);
+  const engine::HostContract contract = read_contract();
   const std::unique_ptr<platform::DemoServices> demo_services = start_demo_services(settings);
   AndroidControl::Instance().SetPlatform(running_platform(options.host_choice()));
 
   // Declared in this order so that everything the engine's components may reach while the engine goes
   // (demo services, host, HTTP client, save store) outlives it.
   const std::unique_ptr<engine::Clock> clock = make_clock(options);
-  const std::unique_ptr<engine::HostChannel> host = make_host(options, settings, *clock);
+  const platform::MadeHost host = make_host(options, settings, contract, *clock);
   const std::unique_ptr<platform::CurlHttpClient> curl = make_http(settings, demo_services.get());
   BackgroundHttp http(*curl);
   const std::unique_ptr<platform::AutomationTransport> transport = make_transport(options);
   const std::unique_ptr<engine::SaveStore> store = make_store(options);
 
   engine::Engine engine(*clock);
-  engine.set_host(host.get());
-  engine.set_expendable_messages(platform::is_traffic_report);
+  engine.set_host(host.channel.get());
+  engine.set_expendable_messages(
+      [&contract](const engine::HostMessage& message) { return contract.is_expendable(message); });
   engine.set_http(&http);
   engine.set_store(store.get());
   engine.tree().register_scene("Splash", [splash_layout](engine::SceneTree& tree) { splash_layout.build_scene(tree); });
@@ -203,7 +215,7 @@ int run_checked(const platform::Options& options) {
   engine.set_frame_observer([&display, &engine](bool changed) { display->frame_done(engine.tree(), changed); });
 
   StopSignals signals;
-  FrameLoop loop(engine, *clock, host.get(), &http, *display, signals, options.fps);
+  FrameLoop loop(engine, *clock, host.channel.get(), &http, *display, signals, options.fps);
   std::optional<platform::AutomationServer> server;
   if (transport) {
     platform::AutomationServices services;
@@ -213,7 +225,7 @@ int run_checked(const platform::Options& options) {
     services.manual_clock = clock->is_manual() ? static_cast<engine::ManualClock*>(clock.get()) : nullptr;
     services.run_frame = [&loop] { loop.run_frame(); };
     services.stopping = [&signals] { return signals.stop_requested(); };
-    services.record_host = dynamic_cast<platform::RecordHost*>(host.get());
+    services.record_host = host.record;
     services.take_click = [&ui_input]() -> std::optional<std::string> {
       std::optional<engine::Click> click = ui_input.take_last_click();
       return click ? std::optional(std::move(click->binding)) : std::nullopt;

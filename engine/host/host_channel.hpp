@@ -2,26 +2,15 @@
 // (object, message, payload) that the engine delivers between frames on the main thread.
 #pragma once
 
-#include <cstdint>
 #include <limits>
 #include <span>
 #include <stdexcept>
-#include <string>
 #include <string_view>
-#include <variant>
 #include <vector>
 
+#include "engine/host/host_protocol.hpp"
+
 namespace engine {
-
-/// One argument of a host call: a Java String, int, boolean or long[].
-using HostArg = std::variant<std::string, std::int32_t, bool, std::vector<std::int64_t>>;
-
-/// One message from the host to the receiver object named `object`.
-struct HostMessage {
-  std::string object;
-  std::string message;
-  std::string payload;
-};
 
 /// Thrown by `HostChannel::call` when the call cannot be delivered; it ends the operation that made it.
 class HostCallError : public std::runtime_error {
@@ -42,8 +31,5 @@ class HostChannel {
   /// A descriptor that becomes readable when messages may be waiting (a pipe, an eventfd), or -1.
   virtual int wait_fd() const { return -1; }
 };
-
-/// The JSON-lines text of a host call: {"call":"connectVpn","args":["..."]}.
-std::string host_call_line(std::string_view method, std::span<const HostArg> args);
 
 }  // namespace engine

@@ -1,30 +1,41 @@
-// The host protocol's text forms (one JSON object per line, UTF-8): host call lines going to the host are
-// written by `host_call_line` (host_channel.hpp); host message lines coming back are read here.
+// The host protocol: the values that cross between the app and its native host (host call arguments, host
+// messages) and their text forms, one JSON object per line in UTF-8. Host call lines go to the host:
+// {"call":"connectVpn","args":["..."]}; host message lines come back:
+// {"object":"AndroidHelper","message":"ConnectCallback","payload":"{\"tp\":2}"}.
 #pragma once
 
-#include <optional>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
-#include "engine/host/host_channel.hpp"
+#include "engine/core/result.hpp"
 #include "engine/json/json_writer.hpp"
 
 namespace engine {
+
+/// One argument of a host call: a Java String, int, boolean or long[].
+using HostArg = std::variant<std::string, std::int32_t, bool, std::vector<std::int64_t>>;
+
+/// One message from the host to the receiver object named `object`.
+struct HostMessage {
+  std::string object;
+  std::string message;
+  std::string payload;
+};
 
 /// Writes `args` as one JSON array: a String as a JSON string, an int as an integer, a boolean as
 /// true/false, a long[] as an array of integers (the `args` of a host call line).
 void write_host_args(JsonWriter& out, std::span<const HostArg> args);
 
-/// What reading one host line gave: the message, or the reason the line was refused.
-struct HostLineResult {
-  std::optional<HostMessage> message;
-  /// One line naming the fault; empty when `message` is set.
-  std::string error;
-};
+/// The line of a host call, without its line end.
+std::string host_call_line(std::string_view method, std::span<const HostArg> args);
 
-/// Reads one line {"object":..,"message":..,"payload":..}: `object` and `message` must be strings,
-/// `payload` a string or absent (an empty text); other members are skipped. Anything else is refused.
-HostLineResult parse_host_message_line(std::string_view line);
+/// Reads one host message line: `object` and `message` must be present and strings, `payload` a string or
+/// absent (an empty text); other members are skipped. Anything else is refused with one line naming the
+/// member and the fault ("host line refused: payload: expected a string, got 5").
+Result<HostMessage> parse_host_message_line(std::string_view line);
 
 }  // namespace engine

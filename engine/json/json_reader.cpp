@@ -16,6 +16,15 @@
 namespace engine::json_detail {
 namespace {
 
+// Why a text was refused: the member where reading stopped ("nodes[3].p", empty when the fault is in the
+// text as a whole) and what was wrong there.
+struct JsonError {
+  std::string path;
+  std::string fault;
+
+  std::string message() const { return path.empty() ? fault : path + ": " + fault; }
+};
+
 namespace od = simdjson::ondemand;
 using simdjson::error_code;
 
@@ -324,12 +333,14 @@ class Walker {
       return malformed(code);
     }
     switch (field.kind) {
-      case Kind::text: {
-        if (type == od::json_type::null) {
+      case Kind::text:
+      case Kind::string_only_text: {
+        const bool takes_null = field.kind == Kind::text;
+        if (type == od::json_type::null && takes_null) {
           return null(value, field, target);
         }
         if (type != od::json_type::string) {
-          return refused("a string or null", value, type);
+          return refused(takes_null ? "a string or null" : "a string", value, type);
         }
         std::string_view text;
         if (error_code code = value.get_string().get(text)) {
@@ -570,7 +581,7 @@ void release_if_large(ThreadReader& reader) {
 
 }  // namespace
 
-std::optional<JsonError> read_record(std::string_view text, const RecordInfo& info, void* record) {
+std::optional<std::string> read_record(std::string_view text, const RecordInfo& info, void* record) {
   ThreadReader& reader = thread_reader();
   JsonError error;
   bool read = false;
@@ -578,11 +589,11 @@ std::optional<JsonError> read_record(std::string_view text, const RecordInfo& in
     read = read_document(reader, text, info, record, error);
   } catch (const std::bad_alloc&) {
     release_if_large(reader);
-    return JsonError{"", "not enough memory to read a text of " + std::to_string(text.size()) + " bytes"};
+    return "not enough memory to read a text of " + std::to_string(text.size()) + " bytes";
   }
   release_if_large(reader);
   if (!read) {
-    return error;
+    return error.message();
   }
   return std::nullopt;
 }

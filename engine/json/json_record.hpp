@@ -13,6 +13,7 @@
 //
 // Member types and the JSON they take (null "resets" a member to its value in a default-made record):
 //   std::string, std::optional<std::string>   a string, or null
+//   the same + engine::json_string_only       a string only (null is refused)
 //   std::int32_t                              an integer token (no fraction, no exponent) in the 32-bit range
 //   float + engine::json_whole_number         the same integer rule, converted to float
 //   double (+ engine::json_any_number)        any number, integers included
@@ -44,6 +45,10 @@ inline constexpr JsonWholeNumber json_whole_number{};
 struct JsonAnyNumber {};
 inline constexpr JsonAnyNumber json_any_number{};
 
+/// Marker: a text member takes only a string; null is refused instead of resetting it.
+struct JsonStringOnly {};
+inline constexpr JsonStringOnly json_string_only{};
+
 /// One member of a record: its JSON name (matched exactly, case-sensitive) and the C++ member.
 template <class Record, class Member, class Rule = void>
 struct JsonField {
@@ -65,6 +70,11 @@ constexpr JsonField<Record, Member, JsonAnyNumber> json_field(std::string_view n
                                                               JsonAnyNumber) {
   return {name, member};
 }
+template <class Record, class Member>
+constexpr JsonField<Record, Member, JsonStringOnly> json_field(std::string_view name, Member Record::*member,
+                                                               JsonStringOnly) {
+  return {name, member};
+}
 
 /// A type that declares its members with `static constexpr auto json_fields()`.
 template <class T>
@@ -77,6 +87,7 @@ namespace json_detail {
 
 enum class Kind : std::uint8_t {
   text,
+  string_only_text,
   int32,
   whole_float,
   any_float,
@@ -92,8 +103,8 @@ struct RecordInfo;
 struct FieldInfo {
   std::string_view name;
   Kind kind;
-  /// The member's storage: a std::string, int32_t, float, double, bool, record or std::vector of records.
-  /// An optional member is engaged first; a record is set to its default and an array emptied, so that
+  /// The member's storage: a std::string (both text kinds), int32_t, float, double, bool, record or
+  /// std::vector of records. An optional member is engaged first; a record is set to its default and an array emptied, so that
   /// a repeated member replaces the earlier one.
   void* (*storage)(void* record);
   /// Sets the member to its value in a default-made record (a JSON null).
@@ -139,7 +150,10 @@ template <class Member, class Rule>
 constexpr Kind kind_of() {
   using Plain = typename unwrap_optional<Member>::type;
   if constexpr (std::is_same_v<Plain, std::string>) {
-    static_assert(std::is_void_v<Rule>, "a text member takes no number marker");
+    static_assert(std::is_void_v<Rule> || std::is_same_v<Rule, JsonStringOnly>, "a text member takes no number marker");
+    return std::is_same_v<Rule, JsonStringOnly> ? Kind::string_only_text : Kind::text;
+  } else if constexpr (std::is_same_v<Rule, JsonStringOnly>) {
+    static_assert(always_false<Member>, "only a text member takes engine::json_string_only");
     return Kind::text;
   } else if constexpr (is_optional<Member>::value && !JsonRecord<Plain> && !is_vector<Plain>::value) {
     static_assert(always_false<Member>, "only texts, records and arrays of records may be optional");

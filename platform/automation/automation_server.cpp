@@ -373,12 +373,12 @@ void AutomationServer::handle_lines() {
 }
 
 void AutomationServer::handle(const std::string& line) {
-  const RequestResult parsed = parse_request(line);
-  if (!parsed.request) {
-    send_error(parsed.id, parsed.error);
+  const engine::Result<Request, RequestFault> parsed = parse_request(line);
+  if (!parsed) {
+    send_error(parsed.error().id, parsed.error().message);
     return;
   }
-  const Request& request = *parsed.request;
+  const Request& request = *parsed;
   const CommandEntry* entry = nullptr;
   for (const CommandEntry& c : commands()) {
     if (c.name == request.cmd) {

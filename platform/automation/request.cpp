@@ -5,7 +5,9 @@
 namespace platform {
 namespace {
 
-RequestResult refuse(std::optional<std::int64_t> id, std::string error) { return {std::nullopt, id, std::move(error)}; }
+engine::Failed<RequestFault> refuse(std::optional<std::int64_t> id, std::string message) {
+  return engine::failed(RequestFault{id, std::move(message)});
+}
 
 /// The value of a member, or the fault.
 std::variant<RequestValue, std::string> read_value(simdjson::dom::element value) {
@@ -31,7 +33,7 @@ std::variant<RequestValue, std::string> read_value(simdjson::dom::element value)
 
 }  // namespace
 
-RequestResult parse_request(std::string_view line) {
+engine::Result<Request, RequestFault> parse_request(std::string_view line) {
   simdjson::dom::parser parser;
   simdjson::dom::element document;
   if (const auto error = parser.parse(line.data(), line.size()).get(document); error) {
@@ -80,7 +82,7 @@ RequestResult parse_request(std::string_view line) {
   if (!has_cmd) {
     return refuse(id, "request has no cmd");
   }
-  return {std::move(request), id, {}};
+  return request;
 }
 
 }  // namespace platform

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <variant>
 
+#include "engine/core/result.hpp"
+
 namespace platform {
 
 /// An argument's value: text, a whole number, any other number, or a boolean. Null and nested values are
@@ -21,15 +23,14 @@ struct Request {
   std::map<std::string, RequestValue, std::less<>> args;
 };
 
-/// What reading a line gave: the request, or the fault with the id when one could be read.
-struct RequestResult {
-  std::optional<Request> request;
+/// Why a line was refused, with its id when one could be read (the answer carries it).
+struct RequestFault {
   std::optional<std::int64_t> id;
-  std::string error;
+  std::string message;
 };
 
 /// Reads one line: a JSON object with a whole-number "id", a string "cmd" and further members whose values
 /// are strings, numbers or booleans, each name once.
-RequestResult parse_request(std::string_view line);
+engine::Result<Request, RequestFault> parse_request(std::string_view line);
 
 }  // namespace platform

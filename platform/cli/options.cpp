@@ -63,11 +63,11 @@ std::string read_clock(Options& o, std::string_view value) {
 }
 
 std::string read_host(Options& o, std::string_view value) {
-  HostChoiceResult parsed = parse_host_choice(value);
-  if (!parsed.error.empty()) {
-    return parsed.error;
+  engine::Result<HostChoice> choice = parse_host_choice(value);
+  if (!choice) {
+    return choice.error();
   }
-  o.host = std::move(parsed.choice);
+  o.host = std::move(*choice);
   return {};
 }
 
@@ -122,7 +122,7 @@ const OptionRow* find_option(std::string_view name) {
   return nullptr;
 }
 
-OptionsResult refuse(std::string error) { return {Options{}, std::move(error)}; }
+engine::Failed<std::string> refuse(std::string error) { return engine::failed(std::move(error)); }
 
 }  // namespace
 
@@ -133,7 +133,7 @@ HostChoice Options::host_choice() const {
   return HostChoice{config ? HostKind::none : HostKind::demo, {}};
 }
 
-OptionsResult parse_options(std::span<const std::string_view> args) {
+engine::Result<Options> parse_options(std::span<const std::string_view> args) {
   Options options;
   std::set<std::string_view> given;
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -186,7 +186,7 @@ OptionsResult parse_options(std::span<const std::string_view> args) {
   if (options.demo && options.config) {
     return refuse("--demo and --config exclude each other (the demo runs on built-in settings)");
   }
-  return {std::move(options), {}};
+  return options;
 }
 
 std::string usage_text() {

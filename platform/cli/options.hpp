@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/result.hpp"
 #include "platform/host/host_factory.hpp"
 
 namespace platform {
@@ -42,14 +43,9 @@ struct Options {
   HostChoice host_choice() const;
 };
 
-/// What reading the command line gave: the options, or one line naming the argument and its fault.
-struct OptionsResult {
-  Options options;
-  std::string error;
-};
-
 /// Reads the arguments after the program name. Every option may be given once; values are the next argument.
-OptionsResult parse_options(std::span<const std::string_view> args);
+/// A refusal is one line naming the argument and its fault.
+engine::Result<Options> parse_options(std::span<const std::string_view> args);
 
 /// The usage text printed by --help, one line per option, from the same table.
 std::string usage_text();

@@ -93,7 +93,7 @@ struct DemoServices::Service {
 DemoServices::DemoServices(const std::string& catalogue_json)
     : catalogue_(std::make_unique<Service>(true)), geolocation_(std::make_unique<Service>(false)) {
   if (const auto read = engine::read_json<AnyObject>(catalogue_json); !read) {
-    throw std::runtime_error("demo catalogue is not a JSON object: " + read.error().message());
+    throw std::runtime_error("demo catalogue is not a JSON object: " + read.error());
   }
   const std::string envelope = engine::JsonWriter()
                                    .begin_object()

@@ -6,10 +6,11 @@
 #include <limits>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 #include "engine/core/log.hpp"
 #include "engine/json/json_writer.hpp"
-#include "platform/host/host_contract.hpp"
+#include "platform/host/jni_signature.hpp"
 
 namespace platform {
 
@@ -59,19 +60,20 @@ std::string describe_args(std::span<const engine::HostArg> args) {
   return text;
 }
 
-engine::HostMessage connect_report(int tp) {
-  engine::JsonWriter payload;
-  payload.begin_object().key("tp").value(static_cast<std::int32_t>(tp)).end_object();
-  return {std::string(kReceiverObject), "ConnectCallback", payload.take()};
-}
-
 }  // namespace
 
-DemoHost::DemoHost(const engine::Clock& clock) : clock_(clock) {}
+DemoHost::DemoHost(const engine::Clock& clock, engine::HostContract contract)
+    : clock_(clock), contract_(std::move(contract)) {}
+
+engine::HostMessage DemoHost::connect_report(int tp) const {
+  engine::JsonWriter payload;
+  payload.begin_object().key("tp").value(static_cast<std::int32_t>(tp)).end_object();
+  return {contract_.receiver, "ConnectCallback", payload.take()};
+}
 
 void DemoHost::call(std::string_view method, std::span<const engine::HostArg> args) {
   const std::string signature = jni_signature(args);
-  if (!host_declares(method, signature)) {
+  if (!contract_.declares(method, signature)) {
     const std::string fault = "demo host: no host method " + std::string(method) + signature;
     engine::log_line(fault);
     throw engine::HostCallError(fault);
@@ -179,7 +181,7 @@ engine::HostMessage DemoHost::next_speed_report() {
       .key("diffOut")
       .value(diff_out)
       .end_object();
-  return {std::string(kReceiverObject), "SpeedCallback", payload.take()};
+  return {contract_.receiver, "SpeedCallback", payload.take()};
 }
 
 }  // namespace platform

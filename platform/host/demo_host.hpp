@@ -2,7 +2,7 @@
 // the desktop demo shows a working connection. It answers "connectVpn" with CONNECTING 0.3 s later and
 // CONNECTED two seconds after that, reports traffic every second while connected, answers "disconnectVpn"
 // with NO_CONNECT 0.3 s later, and logs one line for each advert, share, feedback or terms call saying what the
-// phone would show. A call the host activity does not declare with that parameter list fails as on the phone.
+// phone would show. A call the host contract does not declare with that parameter list fails as on the phone.
 // Everything runs on the program's clock; the traffic figures are a fixed pseudo-random walk, the same every run.
 #pragma once
 
@@ -11,6 +11,7 @@
 
 #include "engine/core/clock.hpp"
 #include "engine/host/host_channel.hpp"
+#include "engine/host/host_contract.hpp"
 
 namespace platform {
 
@@ -23,15 +24,16 @@ class DemoHost final : public engine::HostChannel {
   /// Interval of the traffic reports while connected; the first comes one interval after CONNECTED.
   static constexpr double kSpeedInterval = 1.0;
 
-  /// `clock` gives the time of each call; it must outlive the channel.
-  explicit DemoHost(const engine::Clock& clock);
+  /// `clock` gives the time of each call; it must outlive the channel. `contract` gives the methods the
+  /// host takes and the object its reports are addressed to.
+  DemoHost(const engine::Clock& clock, engine::HostContract contract);
 
-  /// Throws `HostCallError` (after a log line) for a method or parameter list the host activity does not
+  /// Throws `HostCallError` (after a log line) for a method or parameter list the contract does not
   /// declare. A connect while connecting or connected, or a disconnect while one is under way, changes nothing.
   void call(std::string_view method, std::span<const engine::HostArg> args) override;
   /// Appends every report due at `now` in time order: "ConnectCallback" {"tp":N} and "SpeedCallback"
   /// {"In":..,"Out":..,"diffIn":..,"diffOut":..} (diff* in bytes per interval, In/Out session totals in
-  /// kilobytes, all whole numbers in the 32-bit range), addressed to "AndroidHelper". After a stall longer
+  /// kilobytes, all whole numbers in the 32-bit range), addressed to the contract's receiver. After a stall longer
   /// than the interval only one traffic report is made for it.
   void poll(double now, std::vector<engine::HostMessage>& out) override;
   double next_due() const override;
@@ -45,10 +47,12 @@ class DemoHost final : public engine::HostChannel {
   void connect(double now);
   void disconnect(double now);
   double next_speed_time() const;
+  engine::HostMessage connect_report(int tp) const;
   engine::HostMessage next_speed_report();
   std::uint32_t next_random();
 
   const engine::Clock& clock_;
+  engine::HostContract contract_;
   /// A connect was asked for and no disconnect since.
   bool session_ = false;
   /// The CONNECTED report went out and no disconnect since.

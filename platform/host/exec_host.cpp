@@ -15,7 +15,6 @@
 
 #include "engine/core/log.hpp"
 #include "engine/host/host_protocol.hpp"
-#include "platform/host/host_contract.hpp"
 
 extern char** environ;
 
@@ -269,17 +268,12 @@ void ExecHost::take_line(std::string_view line, std::vector<engine::HostMessage>
   if (is_blank(line)) {
     return;
   }
-  engine::HostLineResult result = engine::parse_host_message_line(line);
-  if (!result.message) {
-    engine::log_line(result.error + ", line skipped: " + engine::excerpt(line));
+  engine::Result<engine::HostMessage> message = engine::parse_host_message_line(line);
+  if (!message) {
+    engine::log_line(message.error() + ", line skipped: " + engine::excerpt(line));
     return;
   }
-  if (result.message->object != kReceiverObject) {
-    engine::log_line("host message " + engine::excerpt(result.message->message) + " for unknown object '" +
-                     engine::excerpt(result.message->object) + "' skipped");
-    return;
-  }
-  out.push_back(std::move(*result.message));
+  out.push_back(std::move(*message));
 }
 
 }  // namespace platform

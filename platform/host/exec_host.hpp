@@ -1,8 +1,8 @@
 // The host as a child process (`--host exec:CMD`): CMD runs under /bin/sh -c with its stdin and stdout on pipes
 // (stderr shared with ours) and speaks the host protocol, one JSON line per host call on its stdin and one per
-// host message on its stdout. Lines that cannot be read, and messages for any object but "AndroidHelper",
-// are logged and skipped; message names are passed on as they are (the receiver judges them). Blank lines
-// are skipped silently. Main thread only.
+// host message on its stdout. Lines that cannot be read are logged and skipped; messages are passed on as
+// they are, whatever object they name (the engine's delivery judges them). Blank lines are skipped
+// silently. Main thread only.
 #pragma once
 
 #include <sys/types.h>

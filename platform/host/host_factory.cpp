@@ -7,7 +7,6 @@
 #include "platform/host/exec_host.hpp"
 #include "platform/host/jni_host.hpp"
 #include "platform/host/no_host.hpp"
-#include "platform/host/record_host.hpp"
 
 namespace platform {
 
@@ -27,7 +26,7 @@ constexpr std::array kHostNames = {
 
 }  // namespace
 
-HostChoiceResult parse_host_choice(std::string_view value) {
+engine::Result<HostChoice> parse_host_choice(std::string_view value) {
   const std::size_t colon = value.find(':');
   const std::string_view name = value.substr(0, colon);
   for (const HostName& entry : kHostNames) {
@@ -36,41 +35,48 @@ HostChoiceResult parse_host_choice(std::string_view value) {
     }
     HostChoice choice{entry.kind, std::string(entry.takes_argument ? value.substr(colon + 1) : std::string_view())};
     if (entry.takes_argument && choice.argument.empty()) {
-      return {{},
-              "--host " + std::string(name) + ": needs " +
-                  (entry.kind == HostKind::exec ? "a command" : "a class path") + " after the colon"};
+      return engine::failed("--host " + std::string(name) + ": needs " +
+                            (entry.kind == HostKind::exec ? "a command" : "a class path") + " after the colon");
     }
-    return {std::move(choice), {}};
+    return choice;
   }
-  return {{}, "--host: unknown host '" + std::string(value) + "' (record, demo, none, exec:CMD or jni:CLASSPATH)"};
+  return engine::failed("--host: unknown host '" + std::string(value) +
+                        "' (record, demo, none, exec:CMD or jni:CLASSPATH)");
 }
 
-HostChannelResult make_host_channel(const HostChoice& choice, const engine::Clock& clock, const JniSettings& jni) {
+engine::Result<MadeHost> make_host_channel(const HostChoice& choice, const engine::Clock& clock,
+                                           const engine::HostContract& contract, const JniSettings& jni) {
   try {
     switch (choice.kind) {
-      case HostKind::record:
-        return {std::make_unique<RecordHost>(clock), {}};
+      case HostKind::record: {
+        auto record = std::make_unique<RecordHost>(clock);
+        RecordHost* kept = record.get();
+        return MadeHost{std::move(record), kept};
+      }
       case HostKind::demo:
-        return {std::make_unique<DemoHost>(clock), {}};
+        return MadeHost{std::make_unique<DemoHost>(clock, contract)};
       case HostKind::none:
-        return {std::make_unique<NoHost>(), {}};
+        return MadeHost{std::make_unique<NoHost>()};
       case HostKind::exec:
-        return {std::make_unique<ExecHost>(choice.argument), {}};
+        return MadeHost{std::make_unique<ExecHost>(choice.argument)};
       case HostKind::jni:
-        return {std::make_unique<JniHost>(created_java_vm(choice.argument), jni), {}};
+        return MadeHost{std::make_unique<JniHost>(
+            created_java_vm(choice.argument), jni,
+            [contract](const engine::HostMessage& message) { return contract.is_expendable(message); })};
     }
   } catch (const std::runtime_error& error) {
-    return {nullptr, std::string("--host: ") + error.what()};
+    return engine::failed(std::string("--host: ") + error.what());
   }
-  return {nullptr, "--host: unknown host kind"};
+  return engine::failed(std::string("--host: unknown host kind"));
 }
 
-HostChannelResult make_host_channel(std::string_view value, const engine::Clock& clock, const JniSettings& jni) {
-  HostChoiceResult parsed = parse_host_choice(value);
-  if (!parsed.error.empty()) {
-    return {nullptr, std::move(parsed.error)};
+engine::Result<MadeHost> make_host_channel(std::string_view value, const engine::Clock& clock,
+                                           const engine::HostContract& contract, const JniSettings& jni) {
+  engine::Result<HostChoice> choice = parse_host_choice(value);
+  if (!choice) {
+    return engine::failed(choice.error());
   }
-  return make_host_channel(parsed.choice, clock, jni);
+  return make_host_channel(*choice, clock, contract, jni);
 }
 
 }  // namespace platform

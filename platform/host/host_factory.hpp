@@ -7,8 +7,11 @@
 #include <string_view>
 
 #include "engine/core/clock.hpp"
+#include "engine/core/result.hpp"
 #include "engine/host/host_channel.hpp"
+#include "engine/host/host_contract.hpp"
 #include "platform/host/jni_settings.hpp"
+#include "platform/host/record_host.hpp"
 
 namespace platform {
 
@@ -21,27 +24,25 @@ struct HostChoice {
   std::string argument;
 };
 
-/// What reading a `--host` value gave: the choice, or a one-line error.
-struct HostChoiceResult {
-  HostChoice choice;
-  std::string error;
-};
-
 /// Reads a `--host` value; "exec:" and "jni:" need something after the colon.
-HostChoiceResult parse_host_choice(std::string_view value);
+engine::Result<HostChoice> parse_host_choice(std::string_view value);
 
-/// What making a channel gave: the channel, or a one-line error.
-struct HostChannelResult {
+/// A channel made by `make_host_channel`, and the record host's own interface when the channel is one (for
+/// the automation interface, which reads its calls and injects messages).
+struct MadeHost {
   std::unique_ptr<engine::HostChannel> channel;
-  std::string error;
+  RecordHost* record = nullptr;
 };
 
-/// Makes the channel `choice` names. `clock` (for record and demo) must outlive the channel; `jni` names the
-/// Java side of jni:CLASSPATH. Starting the host can fail (an exec host that cannot be started, a Java VM
-/// that does not start or lacks the message class): that is the error.
-HostChannelResult make_host_channel(const HostChoice& choice, const engine::Clock& clock, const JniSettings& jni = {});
+/// Makes the channel `choice` names. `clock` (for record and demo) must outlive the channel; `contract` is
+/// what the demo host takes and answers with; `jni` names the Java side of jni:CLASSPATH. Starting the host
+/// can fail (an exec host that cannot be started, a Java VM that does not start or lacks the message
+/// class): that is the error.
+engine::Result<MadeHost> make_host_channel(const HostChoice& choice, const engine::Clock& clock,
+                                           const engine::HostContract& contract, const JniSettings& jni = {});
 
 /// `parse_host_choice` and then `make_host_channel`.
-HostChannelResult make_host_channel(std::string_view value, const engine::Clock& clock, const JniSettings& jni = {});
+engine::Result<MadeHost> make_host_channel(std::string_view value, const engine::Clock& clock,
+                                           const engine::HostContract& contract, const JniSettings& jni = {});
 
 }  // namespace platform

@@ -13,7 +13,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/host/host_backlog.hpp"
-#include "platform/host/host_contract.hpp"
+#include "platform/host/jni_signature.hpp"
 #include "platform/host/utf16.hpp"
 
 namespace platform {
@@ -22,7 +22,7 @@ namespace detail {
 
 // Messages from Java wait here for the main thread; guarded by `g_inbox_mutex` below.
 struct JniInbox {
-  JniInbox() { messages.set_expendable(is_traffic_report); }
+  explicit JniInbox(engine::HostBacklog::Expendable expendable) { messages.set_expendable(std::move(expendable)); }
   int event_fd = -1;
   engine::HostBacklog messages;
 };
@@ -168,8 +168,8 @@ JavaVM* created_java_vm(const std::string& class_path) {
   return vm;
 }
 
-JniHost::JniHost(JavaVM* vm, JniSettings settings)
-    : vm_(vm), settings_(std::move(settings)), inbox_(std::make_unique<detail::JniInbox>()) {
+JniHost::JniHost(JavaVM* vm, JniSettings settings, engine::HostBacklog::Expendable expendable)
+    : vm_(vm), settings_(std::move(settings)), inbox_(std::make_unique<detail::JniInbox>(std::move(expendable))) {
   inbox_->event_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (inbox_->event_fd < 0) {
     throw std::runtime_error(std::string("JNI host: eventfd: ") + std::strerror(errno));
@@ -290,23 +290,14 @@ void JniHost::call(std::string_view method, std::span<const engine::HostArg> arg
 }
 
 void JniHost::poll(double now, std::vector<engine::HostMessage>& out) {
-  std::vector<engine::HostMessage> arrived;
   {
     // The descriptor is reset under the lock that senders queue and signal under, so a message sent
     // during the drain can neither be taken without its signal nor leave a signal with an empty inbox.
     std::lock_guard lock(g_inbox_mutex);
     std::uint64_t signalled = 0;
     [[maybe_unused]] const ssize_t got = ::read(inbox_->event_fd, &signalled, sizeof signalled);
-    inbox_->messages.take(inbox_->messages.size(), arrived);
+    inbox_->messages.take(inbox_->messages.size(), out);
     inbox_->messages.log_drops(now, "JNI host");
-  }
-  for (engine::HostMessage& message : arrived) {
-    if (message.object != kReceiverObject) {
-      engine::log_line("JNI host: message " + engine::excerpt(message.message) + " for unknown object '" +
-                       engine::excerpt(message.object) + "' skipped");
-      continue;
-    }
-    out.push_back(std::move(message));
   }
 }
 

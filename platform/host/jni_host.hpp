@@ -2,9 +2,9 @@
 // the activity up anew (the player class's static field), selects the void method by its name and the JNI
 // signature of the arguments sent, and calls it; nothing is cached. Messages come back through the native
 // method `send(String object, String message, String payload)` of a Java class, which Java may call from any
-// thread: they are queued (a bounded backlog: past it the oldest traffic reports go first), the wait descriptor (an eventfd) is signalled, and `poll` hands them over on the
-// main thread. Messages for any object but "AndroidHelper" are logged and skipped; a null payload is an
-// empty text.
+// thread: they are queued (a bounded backlog: past it the oldest expendable messages go first), the wait
+// descriptor (an eventfd) is signalled, and `poll` hands them over on the main thread, whatever object they
+// name (the engine's delivery judges them); a null payload is an empty text.
 //
 // Implemented: creating the VM in this process (`created_java_vm`). Missing: attaching to a VM that a phone's
 // activity already runs; `JniHost` takes any `JavaVM*`, so that is a matter of passing the running VM (and, on a
@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/host/host_backlog.hpp"
 #include "engine/host/host_channel.hpp"
 #include "platform/host/jni_settings.hpp"
 
@@ -32,9 +33,10 @@ struct JniInbox;
 
 class JniHost final : public engine::HostChannel {
  public:
-  /// Works in `vm` and registers the message entry point on `settings.messages_class`. Throws
-  /// std::runtime_error when that class or its `send` method is missing, or while another JniHost exists.
-  JniHost(JavaVM* vm, JniSettings settings);
+  /// Works in `vm` and registers the message entry point on `settings.messages_class`; `expendable` names
+  /// the waiting messages that go first when too many wait (none when empty). Throws std::runtime_error
+  /// when that class or its `send` method is missing, or while another JniHost exists.
+  JniHost(JavaVM* vm, JniSettings settings, engine::HostBacklog::Expendable expendable = {});
   /// Messages that Java sends after this are logged and dropped. The VM keeps running.
   ~JniHost() override;
   JniHost(const JniHost&) = delete;

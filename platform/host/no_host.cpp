@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/core/log.hpp"
-#include "platform/host/host_contract.hpp"
+#include "platform/host/jni_signature.hpp"
 
 namespace platform {
 

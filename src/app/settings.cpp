@@ -84,9 +84,9 @@ void check_url(const std::string& file_name, const std::string& member, const st
 
 DeploymentSettings parse_deployment_settings(std::string_view text, const std::string& file_name,
                                              const std::string& base_dir) {
-  const engine::JsonResult<SettingsFile> read = engine::read_json<SettingsFile>(text);
+  const engine::Result<SettingsFile> read = engine::read_json<SettingsFile>(text);
   if (!read) {
-    refuse(file_name, read.error().path, read.error().fault);
+    refuse(file_name, "", read.error());
   }
   const SettingsFile& file = *read;
   DeploymentSettings settings;

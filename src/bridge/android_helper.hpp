@@ -3,7 +3,7 @@
 // advert outcomes to the bridge's relays, and "ProgressAdCallback" opens the progress overlay followed by
 // an interstitial 1.0 s later. The object survives scene changes from its first set-up on.
 //
-// Errors: a payload the strict JSON reader refuses ends the handler with engine::JsonReadError (the engine
+// Errors: a payload the strict JSON reader refuses ends the handler with engine::ResultError (the engine
 // logs it as one line) before anything changes. A report that arrives while there is no controller or home
 // page yet changes nothing and is logged.
 #pragma once

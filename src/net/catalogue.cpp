@@ -11,9 +11,9 @@ CatalogueOutcome apply_catalogue_answer(bool bl, std::string_view str, std::stri
     engine::log_line("catalogue request failed: " + std::string(str));
     return CatalogueOutcome::failed;
   }
-  engine::JsonResult<JsonData> envelope = engine::read_json<JsonData>(str);
+  engine::Result<JsonData> envelope = engine::read_json<JsonData>(str);
   if (!envelope) {
-    engine::log_line("catalogue answer unreadable: " + envelope.error().message());
+    engine::log_line("catalogue answer unreadable: " + envelope.error());
     return CatalogueOutcome::unreadable;
   }
   if (envelope->ret != "200") {
@@ -26,9 +26,9 @@ CatalogueOutcome apply_catalogue_answer(bool bl, std::string_view str, std::stri
     engine::log_line("catalogue data unreadable: data is absent");
     return CatalogueOutcome::bad_catalogue;
   }
-  engine::JsonResult<VpnNode> catalogue = engine::read_json<VpnNode>(*envelope->data);
+  engine::Result<VpnNode> catalogue = engine::read_json<VpnNode>(*envelope->data);
   if (!catalogue) {
-    engine::log_line("catalogue data unreadable: " + catalogue.error().message());
+    engine::log_line("catalogue data unreadable: " + catalogue.error());
     return CatalogueOutcome::bad_catalogue;
   }
   nodeData = std::move(*envelope->data);

@@ -1,6 +1,5 @@
 #include "src/net/http_restful.hpp"
 
-#include <exception>
 #include <utility>
 
 #include "engine/core/log.hpp"
@@ -26,24 +25,15 @@ class HttpRestful::RequestTask {
   }
 
   /// The client has delivered the answer, and with it let go of its request. The callback runs once,
-  /// unless the task is being given up.
+  /// unless the task is being given up; what it throws ends the engine's completion handler, which logs it.
   void finish(const engine::HttpResult& result, bool run_callback) {
     step_ = Step::finished;
-    if (!callback_ || !run_callback) {
-      return;
-    }
-    try {
+    if (callback_ && run_callback) {
       callback_(result.failed, result.text);
-    } catch (const std::exception& e) {
-      engine::log_line("HttpRestful: the result callback of " + what() + " failed: " + e.what());
-    } catch (...) {
-      engine::log_line("HttpRestful: the result callback of " + what() + " failed: unknown exception");
     }
   }
 
  private:
-  std::string what() const { return (method_ == engine::HttpRequest::Method::post ? "POST " : "GET ") + url_; }
-
   void release() {
     if (step_ == Step::waiting && engine::Engine::exists()) {
       engine::Engine::current().cancel_http(handle_);
@@ -52,8 +42,6 @@ class HttpRestful::RequestTask {
   }
 
   engine::HttpRequest request_;
-  engine::HttpRequest::Method method_ = request_.method;
-  std::string url_ = request_.url;
   ResultCallback callback_;
   engine::HttpClient::Id handle_ = 0;
   Step step_ = Step::not_started;

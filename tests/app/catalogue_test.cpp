@@ -193,7 +193,7 @@ TEST(ConnectMessage, WritesExactlyCIAndPWithTheEscapingRules) {
 TEST(ConnectMessage, ReadsBackAsTheSameEntry) {
   const VpnData original = entry("d\"e\\\n\xE4\xB8\xAD\xF0\x9F\x98\x80", "10.0.0.1\t", -7);
   const auto read = engine::read_json<VpnData>(WriteVpnData(original));
-  ASSERT_TRUE(read) << read.error().message();
+  ASSERT_TRUE(read) << read.error();
   EXPECT_EQ(*read, original);
 }
 

@@ -44,4 +44,29 @@ TEST_F(HomeE2e, TheExampleHostConnectsReportsTrafficAndDisconnects) {
   EXPECT_EQ(s->Picture("MainView.m_imgVpnState"), "Texture/UI/weikaishi_button");
 }
 
+TEST_F(HomeE2e, TheEngineAloneSkipsAHostMessageForAnUnknownObjectAndTheChannelStaysOpen) {
+  // Answers a connect with a message for another object, a line that is not JSON, then the real report.
+  auto s = Run(R"(exec:while IFS= read -r line; do case "$line" in *connectVpn*) printf '%s\n' )"
+               R"('{"object":"Elsewhere","message":"Stray"}' 'garbage' )"
+               R"('{"object":"AndroidHelper","message":"ConnectCallback","payload":"{\"tp\":1}"}';; esac; done)");
+  s->ToMainWithCatalogue();
+  ASSERT_EQ(s->Tap("TermView.ClickBack"), "TermView.ClickBack");
+  s->Advance(0.5);
+  ASSERT_EQ(s->Tap("MainView.ClickConnect"), "MainView.ClickConnect");
+  RunUntil(*s, [&] { return s->Text("MainView.m_txtVpnState") == "status: connecting"; }, "the connecting state");
+  // The lines come in the order the frame took them; the last one's arrival means the others are in.
+  ASSERT_TRUE(s->program().wait_for_stderr("line skipped: garbage")) << s->program().stderr_text();
+  const std::string log = s->program().stderr_text();
+  const auto count = [&log](std::string_view line) {
+    std::size_t found = 0;
+    for (std::size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) {
+      ++found;
+    }
+    return found;
+  };
+  EXPECT_EQ(count("host message Stray for unknown object Elsewhere\n"), 1u) << log;
+  EXPECT_EQ(count("Stray"), 1u) << "judged once, by the engine alone\n" << log;
+  EXPECT_EQ(count("host line refused: malformed JSON: malformed structure, line skipped: garbage\n"), 1u) << log;
+}
+
 }  // namespace

@@ -111,10 +111,10 @@ TEST(JsonConformanceTest, AcceptsExactlyTheTextsTheFullParserAccepts) {
       continue;
     }
     const bool expected = full == simdjson::SUCCESS && root.is_object();
-    engine::JsonResult<SkipsAll> result = engine::read_json<SkipsAll>(text);
+    engine::Result<SkipsAll> result = engine::read_json<SkipsAll>(text);
     ASSERT_EQ(result.ok(), expected) << "seed " << kSeed << " round " << round << "\n  text: " << text
                                      << "\n  full parser: " << simdjson::error_message(full)
-                                     << "\n  reader: " << result.error().message();
+                                     << "\n  reader: " << result.error();
     ++compared;
   }
   EXPECT_GT(compared, 15000);
@@ -125,14 +125,14 @@ TEST(JsonConformanceTest, WrittenRecordsReadBackTheSame) {
   int round_trips = 0;
   for (int round = 0; round < 20000; ++round) {
     const std::string text = mutate(seeds()[0], random);
-    engine::JsonResult<AllKinds> first = engine::read_json<AllKinds>(text);
+    engine::Result<AllKinds> first = engine::read_json<AllKinds>(text);
     if (!first) {
       continue;
     }
     const std::string written = write(*first);
-    engine::JsonResult<AllKinds> second = engine::read_json<AllKinds>(written);
+    engine::Result<AllKinds> second = engine::read_json<AllKinds>(written);
     ASSERT_TRUE(second) << "round " << round << "\n  text: " << text << "\n  written: " << written
-                        << "\n  reader: " << second.error().message();
+                        << "\n  reader: " << second.error();
     EXPECT_EQ(*second, *first) << "round " << round << "\n  text: " << text << "\n  written: " << written;
     ++round_trips;
   }
@@ -178,8 +178,8 @@ TEST(JsonConformanceTest, WrittenStringsReadBack) {
     for (char c : written) {
       ASSERT_TRUE(c >= 32 && c <= 126) << "the writer left a byte outside printable ASCII in " << written;
     }
-    engine::JsonResult<AllKinds> read = engine::read_json<AllKinds>(written);
-    ASSERT_TRUE(read) << written << ": " << read.error().message();
+    engine::Result<AllKinds> read = engine::read_json<AllKinds>(written);
+    ASSERT_TRUE(read) << written << ": " << read.error();
     EXPECT_TRUE(simdjson::validate_utf8(read->s.data(), read->s.size()));
     if (valid || simdjson::validate_utf8(text.data(), text.size())) {
       EXPECT_EQ(read->s, text) << written;

@@ -166,8 +166,8 @@ std::string show(const Nothing&) { return "{}"; }
 
 template <class T>
 std::string read_as(std::string_view text) {
-  engine::JsonResult<T> result = engine::read_json<T>(text);
-  return result ? show(*result) : "error " + result.error().message();
+  engine::Result<T> result = engine::read_json<T>(text);
+  return result ? show(*result) : "error " + result.error();
 }
 
 struct ReadCase {
@@ -285,8 +285,8 @@ TEST(JsonReaderTest, ReadsTheCatalogueAnswerAndItsDataText) {
                                  .end_object()
                                  .take();
 
-  engine::JsonResult<JsonData> envelope = engine::read_json<JsonData>(answer);
-  ASSERT_TRUE(envelope) << envelope.error().message();
+  engine::Result<JsonData> envelope = engine::read_json<JsonData>(answer);
+  ASSERT_TRUE(envelope) << envelope.error();
   ASSERT_TRUE(envelope->data);
   EXPECT_EQ(*envelope->data, data);
   EXPECT_EQ(
@@ -402,32 +402,32 @@ TEST(JsonReaderTest, RefusesNestingDeeperThanTheLimit) {
   // The top-level object is the first level.
   EXPECT_TRUE(engine::read_json<VpnData>(nested(engine::kJsonMaxDepth - 1)));
   for (int levels : {engine::kJsonMaxDepth, 100000}) {
-    engine::JsonResult<VpnData> result = engine::read_json<VpnData>(nested(levels));
+    engine::Result<VpnData> result = engine::read_json<VpnData>(nested(levels));
     ASSERT_FALSE(result) << levels;
-    EXPECT_EQ(result.error().fault, "malformed JSON: nested deeper than 512 levels");
-    EXPECT_EQ(result.error().path.substr(0, 7), "x[0][0]");
+    EXPECT_TRUE(result.error().starts_with("x[0][0]")) << result.error();
+    EXPECT_TRUE(result.error().ends_with("[0]: malformed JSON: nested deeper than 512 levels")) << result.error();
   }
   std::string objects = "{";
   for (int i = 0; i < 100000; ++i) {
     objects += "\"a\":{";
   }
-  EXPECT_EQ(engine::read_json<Nothing>(objects + std::string(100000, '}') + "}").error().fault,
-            "malformed JSON: nested deeper than 512 levels");
+  EXPECT_TRUE(engine::read_json<Nothing>(objects + std::string(100000, '}') + "}")
+                  .error()
+                  .ends_with(".a: malformed JSON: nested deeper than 512 levels"));
 }
 
 TEST(JsonReaderTest, ValueOfARefusedTextThrowsTheMessage) {
-  engine::JsonResult<ConnectType> result = engine::read_json<ConnectType>(R"({"tp":"2"})");
+  engine::Result<ConnectType> result = engine::read_json<ConnectType>(R"({"tp":"2"})");
   EXPECT_FALSE(result.ok());
   try {
     (void)result.value();
     FAIL() << "value() of a refused text returned";
-  } catch (const engine::JsonReadError& error) {
+  } catch (const engine::ResultError& error) {
     EXPECT_STREQ(error.what(), R"(tp: expected a whole number in the 32-bit range, got "2")");
-    EXPECT_EQ(error.error().path, "tp");
   }
-  engine::JsonResult<ConnectType> good = engine::read_json<ConnectType>(R"({"tp":1})");
+  engine::Result<ConnectType> good = engine::read_json<ConnectType>(R"({"tp":1})");
   EXPECT_EQ(good.value().tp, 1);
-  EXPECT_EQ(good.error().message(), "");
+  EXPECT_EQ(good.error(), "");
 }
 
 TEST(JsonReaderTest, ReadsTheSameOnEveryThread) {
@@ -443,8 +443,8 @@ TEST(JsonReaderTest, ReadsTheSameOnEveryThread) {
     threads.emplace_back([&, t] {
       for (int round = 0; round < 5; ++round) {
         // A large text, then a small one, on the same thread's parser.
-        engine::JsonResult<VpnNode> node = engine::read_json<VpnNode>(big);
-        engine::JsonResult<ConnectType> state = engine::read_json<ConnectType>(R"({"tp":2})");
+        engine::Result<VpnNode> node = engine::read_json<VpnNode>(big);
+        engine::Result<ConnectType> state = engine::read_json<ConnectType>(R"({"tp":2})");
         if (node && node->nodes && state) {
           sums[t] += static_cast<int>(node->nodes->size()) + state->tp;
         }

@@ -13,7 +13,7 @@ namespace {
 
 using platform::Options;
 
-platform::OptionsResult parse(std::vector<std::string_view> args) { return platform::parse_options(args); }
+engine::Result<Options> parse(std::vector<std::string_view> args) { return platform::parse_options(args); }
 
 TEST(CommandLine, ReadsEveryOptionIntoTheRecord) {
   struct Row {
@@ -59,9 +59,9 @@ TEST(CommandLine, ReadsEveryOptionIntoTheRecord) {
       {"a value with one dash", {"--config", "-site.json"}, [](const Options& o) { return o.config == "-site.json"; }},
   };
   for (const Row& row : rows) {
-    const platform::OptionsResult result = parse(row.args);
-    EXPECT_EQ(result.error, "") << row.name;
-    EXPECT_TRUE(row.holds(result.options)) << row.name;
+    const engine::Result<Options> result = parse(row.args);
+    ASSERT_TRUE(result) << row.name << ": " << result.error();
+    EXPECT_TRUE(row.holds(*result)) << row.name;
   }
 }
 
@@ -110,17 +110,18 @@ TEST(CommandLine, RefusesBadArgumentsWithOneLineNamingThem) {
       {{"--demo", "--config", "a.json"}, "--demo and --config exclude each other (the demo runs on built-in settings)"},
   };
   for (const Row& row : rows) {
-    const platform::OptionsResult result = parse(row.args);
-    EXPECT_EQ(result.error, row.error) << "args[0] = " << row.args.front();
-    EXPECT_EQ(result.error.find('\n'), std::string::npos);
+    const engine::Result<Options> result = parse(row.args);
+    EXPECT_FALSE(result) << "args[0] = " << row.args.front();
+    EXPECT_EQ(result.error(), row.error) << "args[0] = " << row.args.front();
+    EXPECT_EQ(result.error().find('\n'), std::string::npos);
   }
 }
 
 TEST(CommandLine, TheHostDefaultsToTheDemoForTheDemoRunAndToNoneWithADeployment) {
-  EXPECT_EQ(parse({}).options.host_choice().kind, platform::HostKind::demo);
-  EXPECT_EQ(parse({"--demo"}).options.host_choice().kind, platform::HostKind::demo);
-  EXPECT_EQ(parse({"--config", "site.json"}).options.host_choice().kind, platform::HostKind::none);
-  EXPECT_EQ(parse({"--config", "site.json", "--host", "record"}).options.host_choice().kind, platform::HostKind::record);
+  EXPECT_EQ(parse({})->host_choice().kind, platform::HostKind::demo);
+  EXPECT_EQ(parse({"--demo"})->host_choice().kind, platform::HostKind::demo);
+  EXPECT_EQ(parse({"--config", "site.json"})->host_choice().kind, platform::HostKind::none);
+  EXPECT_EQ(parse({"--config", "site.json", "--host", "record"})->host_choice().kind, platform::HostKind::record);
 }
 
 TEST(CommandLine, UsageNamesEveryOption) {

@@ -100,7 +100,7 @@ TEST(DemoServices, TheCatalogueServiceAnswersInTheEnvelopeWithTheSampleCatalogue
   ASSERT_FALSE(answer.failed) << answer.text;
   EXPECT_EQ(answer.text.rfind(R"({"ret":"200","data":")", 0), 0u) << "the envelope's members in their order";
   const auto envelope = engine::read_json<Envelope>(answer.text);
-  ASSERT_TRUE(envelope) << envelope.error().message();
+  ASSERT_TRUE(envelope) << envelope.error();
   EXPECT_EQ(envelope->ret, "200");
   EXPECT_EQ(envelope->actionId, "30008");
   EXPECT_EQ(envelope->data, catalogue);
@@ -122,7 +122,7 @@ TEST(DemoServices, TheCatalogueSpeaksHttpsTrustedOnlyByTheRunHoldingItsCertifica
 
 TEST(DemoServices, TheSampleCatalogueOffersThirtyCountriesSomeTwiceAndRecommendsOneOfItsEntries) {
   const auto catalogue = engine::read_json<Catalogue>(demo_catalogue());
-  ASSERT_TRUE(catalogue) << catalogue.error().message();
+  ASSERT_TRUE(catalogue) << catalogue.error();
   ASSERT_TRUE(catalogue->nodes);
   ASSERT_TRUE(catalogue->recommend);
   std::map<std::string, int> per_country;
@@ -153,7 +153,7 @@ TEST(DemoServices, TheGeolocationServiceAnswersGetJsonWithAPlausibleLocation) {
   const engine::HttpResult answer = fetch({engine::HttpRequest::Method::get, services.geolocation_url(), {}, {}});
   ASSERT_FALSE(answer.failed) << answer.text;
   const auto location = engine::read_json<Location>(answer.text);
-  ASSERT_TRUE(location) << location.error().message();
+  ASSERT_TRUE(location) << location.error();
   EXPECT_EQ(location->status, "success");
   for (const auto* text :
        {&location->country, &location->regionName, &location->city, &location->timezone, &location->query}) {

@@ -13,6 +13,7 @@
 #include "platform/host/host_factory.hpp"
 #include "platform/host/no_host.hpp"
 #include "platform/host/record_host.hpp"
+#include "support/app_host_contract.hpp"
 
 namespace {
 
@@ -130,7 +131,7 @@ class DemoHostTest : public ::testing::Test {
   }
 
   engine::ManualClock clock_{60};
-  platform::DemoHost host_{clock_};
+  platform::DemoHost host_{clock_, test_support::app_host_contract()};
   std::vector<Timed> messages_;
 };
 
@@ -189,7 +190,7 @@ TEST_F(DemoHostTest, TrafficFiguresAreTheSameEveryRun) {
   call("connectVpn");
   run_to_frame(600);
   engine::ManualClock other_clock(60);
-  platform::DemoHost other(other_clock);
+  platform::DemoHost other(other_clock, test_support::app_host_contract());
   other_clock.start_frame();
   other.call("connectVpn", {});
   std::vector<HostMessage> other_messages;
@@ -305,6 +306,24 @@ TEST_F(DemoHostTest, AMethodTheActivityDoesNotDeclareFailsAsOnThePhone) {
   EXPECT_TRUE(messages_.empty());
 }
 
+TEST(DemoHost, TakesTheMethodsAndAddressesTheReceiverThatItsContractNames) {
+  engine::Log::instance().take();
+  engine::ManualClock clock(60);
+  clock.start_frame();
+  platform::DemoHost host(clock, engine::HostContract{"Receiver", {{"connectVpn", "()V"}}, {}});
+  EXPECT_THROW(host.call("share", {}), engine::HostCallError);
+  EXPECT_EQ(engine::Log::instance().take(), std::vector<std::string>{"demo host: no host method share()V"});
+  host.call("connectVpn", {});
+  std::vector<HostMessage> out;
+  for (int frame = 0; frame < 60 && out.empty(); ++frame) {
+    clock.start_frame();
+    host.poll(clock.now(), out);
+  }
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.front().object, "Receiver");
+  EXPECT_EQ(out.front().message, "ConnectCallback");
+}
+
 TEST(HostChoice, ReadsEveryHostValue) {
   struct Row {
     std::string value;
@@ -321,10 +340,10 @@ TEST(HostChoice, ReadsEveryHostValue) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.value);
-    const platform::HostChoiceResult result = platform::parse_host_choice(row.value);
-    EXPECT_EQ(result.error, "");
-    EXPECT_EQ(result.choice.kind, row.kind);
-    EXPECT_EQ(result.choice.argument, row.argument);
+    const engine::Result<platform::HostChoice> choice = platform::parse_host_choice(row.value);
+    ASSERT_TRUE(choice) << choice.error();
+    EXPECT_EQ(choice->kind, row.kind);
+    EXPECT_EQ(choice->argument, row.argument);
   }
 }
 
@@ -340,20 +359,31 @@ TEST(HostChoice, RefusesBadValuesWithOneLine) {
   engine::ManualClock clock;
   for (const auto& [value, error] : rows) {
     SCOPED_TRACE(value);
-    EXPECT_EQ(platform::parse_host_choice(value).error, error);
-    const platform::HostChannelResult made = platform::make_host_channel(value, clock);
-    EXPECT_EQ(made.channel, nullptr);
-    EXPECT_EQ(made.error, error);
+    EXPECT_EQ(platform::parse_host_choice(value).error(), error);
+    const engine::Result<platform::MadeHost> made =
+        platform::make_host_channel(value, clock, test_support::app_host_contract());
+    EXPECT_FALSE(made);
+    EXPECT_EQ(made.error(), error);
   }
 }
 
-TEST(HostChoice, MakesTheChannelItNames) {
+TEST(HostChoice, MakesTheChannelItNamesAndHandsBackARecordHostAsOne) {
   engine::ManualClock clock;
-  EXPECT_NE(dynamic_cast<platform::RecordHost*>(platform::make_host_channel("record", clock).channel.get()), nullptr);
-  EXPECT_NE(dynamic_cast<platform::DemoHost*>(platform::make_host_channel("demo", clock).channel.get()), nullptr);
-  EXPECT_NE(dynamic_cast<platform::NoHost*>(platform::make_host_channel("none", clock).channel.get()), nullptr);
-  EXPECT_NE(dynamic_cast<platform::ExecHost*>(platform::make_host_channel("exec:exit 0", clock).channel.get()),
-            nullptr);
+  const auto make = [&clock](std::string_view value) {
+    return platform::make_host_channel(value, clock, test_support::app_host_contract()).value();
+  };
+  const platform::MadeHost record = make("record");
+  EXPECT_NE(record.record, nullptr);
+  EXPECT_EQ(record.record, dynamic_cast<platform::RecordHost*>(record.channel.get()));
+  for (std::string_view value : {"demo", "none", "exec:exit 0"}) {
+    SCOPED_TRACE(value);
+    const platform::MadeHost made = make(value);
+    EXPECT_EQ(made.record, nullptr);
+    ASSERT_NE(made.channel, nullptr);
+  }
+  EXPECT_NE(dynamic_cast<platform::DemoHost*>(make("demo").channel.get()), nullptr);
+  EXPECT_NE(dynamic_cast<platform::NoHost*>(make("none").channel.get()), nullptr);
+  EXPECT_NE(dynamic_cast<platform::ExecHost*>(make("exec:exit 0").channel.get()), nullptr);
 }
 
 }  // namespace

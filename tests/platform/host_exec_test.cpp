@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
 #include "engine/core/log.hpp"
 #include "engine/host/host_channel.hpp"
+#include "engine/host/host_protocol.hpp"
 #include "platform/host/exec_host.hpp"
 
 namespace {
@@ -49,10 +51,7 @@ class ExecHostTest : public ::testing::Test {
       ::poll(&ready, host.wait_fd() >= 0 ? 1 : 0, 20);
       std::vector<HostMessage> out;
       host.poll(0.0, out);
-      for (HostMessage& message : out) {
-        EXPECT_EQ(message.object, "AndroidHelper");
-        messages_.push_back(std::move(message));
-      }
+      messages_.insert(messages_.end(), std::make_move_iterator(out.begin()), std::make_move_iterator(out.end()));
       const std::vector<std::string> lines = engine::Log::instance().take();
       log_.insert(log_.end(), lines.begin(), lines.end());
     }
@@ -100,19 +99,21 @@ exit 3
   host.call("connectVpn", args);
   pump(host, [&] { return logged("host exited with status 3"); });
 
-  ASSERT_EQ(messages_.size(), 3u);
-  EXPECT_EQ(messages_[0].message, "ConnectCallback");
-  EXPECT_EQ(messages_[0].payload, R"({"tp":1})");
-  EXPECT_EQ(messages_[1].message, "GetSdkInfo");
-  EXPECT_EQ(messages_[1].payload, "");
-  EXPECT_EQ(messages_[2].message, "NoSuchCallback");
-  EXPECT_EQ(messages_[2].payload, "p");
+  // Messages for any object are passed on as they came: the engine's delivery judges them.
+  ASSERT_EQ(messages_.size(), 4u);
+  EXPECT_EQ(messages_[0].object, "Elsewhere");
+  EXPECT_EQ(messages_[0].message, "Stray");
+  EXPECT_EQ(messages_[1].message, "ConnectCallback");
+  EXPECT_EQ(messages_[1].payload, R"({"tp":1})");
+  EXPECT_EQ(messages_[2].message, "GetSdkInfo");
+  EXPECT_EQ(messages_[2].payload, "");
+  EXPECT_EQ(messages_[3].message, "NoSuchCallback");
+  EXPECT_EQ(messages_[3].payload, "p");
 
-  EXPECT_EQ(log_.size(), 4u);
-  EXPECT_TRUE(logged("host line is not JSON")) << "garbage";
+  EXPECT_EQ(log_.size(), 3u);
+  EXPECT_TRUE(logged("host line refused: malformed JSON")) << "garbage";
   EXPECT_TRUE(logged("line skipped: garbage"));
-  EXPECT_TRUE(logged("host message Stray for unknown object 'Elsewhere' skipped"));
-  EXPECT_TRUE(logged("host line member \"payload\" is not a string"));
+  EXPECT_TRUE(logged("host line refused: payload: expected a string, got 5"));
   EXPECT_EQ(std::count_if(log_.begin(), log_.end(),
                           [](const std::string& l) { return l.find("exited") != std::string::npos; }),
             1);

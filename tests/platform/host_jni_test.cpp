@@ -9,7 +9,8 @@
 
 #include "engine/core/clock.hpp"
 #include "engine/core/log.hpp"
-#include "platform/host/host_contract.hpp"
+#include "platform/host/jni_signature.hpp"
+#include "support/app_host_contract.hpp"
 #include "platform/host/host_factory.hpp"
 #include "platform/host/jni_host.hpp"
 
@@ -117,7 +118,7 @@ TEST_F(JniHostTest, TheTestActivityDeclaresEveryMethodOfTheContract) {
       {"(Ljava/lang/String;Ljava/lang/String;)V", {std::string("a"), std::string("b")}},
       {"([JI)V", {Longs{0, 1}, std::int32_t{-1}}},
   };
-  for (const platform::HostMethod& method : platform::host_methods()) {
+  for (const engine::HostMethod& method : test_support::app_host_contract().methods) {
     SCOPED_TRACE(std::string(method.name) + std::string(method.signature));
     const auto sample = std::find_if(std::begin(samples), std::end(samples),
                                      [&](const auto& entry) { return entry.first == method.signature; });
@@ -197,20 +198,20 @@ TEST_F(JniHostTest, MessagesFromAnotherJavaThreadArriveInOrderThroughTheWaitDesc
       host->poll(0.0, messages);
     }
   }
-  ASSERT_EQ(messages.size(), kCount + 2u);
+  ASSERT_EQ(messages.size(), kCount + 3u);
   for (int i = 0; i < kCount; ++i) {
-    const HostMessage& message = messages[i == 0 ? 0 : i + 1];
+    const HostMessage& message = messages[i == 0 ? 0 : i + 2];
     EXPECT_EQ(message.object, "AndroidHelper");
     EXPECT_EQ(message.message, "Threaded");
     EXPECT_EQ(message.payload, std::to_string(i));
   }
-  EXPECT_EQ(messages[1].message, "NullPayload");
-  EXPECT_EQ(messages[1].payload, "");
-  // The null parts are refused on the Java thread, the stray object on this one: their order is open.
-  std::vector<std::string> lines = engine::Log::instance().take();
-  std::sort(lines.begin(), lines.end());
-  EXPECT_EQ(lines, (std::vector<std::string>{"JNI host: message Stray for unknown object 'Elsewhere' skipped",
-                                             "JNI host: message with a null object or message name dropped"}));
+  // A message for another object is passed on as it came: the engine's delivery judges it.
+  EXPECT_EQ(messages[1].object, "Elsewhere");
+  EXPECT_EQ(messages[1].message, "Stray");
+  EXPECT_EQ(messages[2].message, "NullPayload");
+  EXPECT_EQ(messages[2].payload, "");
+  EXPECT_EQ(engine::Log::instance().take(),
+            std::vector<std::string>{"JNI host: message with a null object or message name dropped"});
   pollfd ready{host->wait_fd(), POLLIN, 0};
   EXPECT_EQ(::poll(&ready, 1, 0), 0) << "the wait descriptor stays readable after a drain";
 }
@@ -256,14 +257,16 @@ TEST_F(JniHostTest, AMissingMessageClassStopsTheChannelFromOpening) {
 TEST_F(JniHostTest, TheHostValueOpensTheChannelInTheRunningVm) {
   test_vm();
   engine::ManualClock clock;
-  platform::HostChannelResult made = platform::make_host_channel("jni:" + kClassPath, clock);
-  ASSERT_NE(made.channel, nullptr) << made.error;
-  EXPECT_NE(dynamic_cast<platform::JniHost*>(made.channel.get()), nullptr);
-  made.channel.reset();
-
-  made = platform::make_host_channel("jni:/elsewhere", clock);
-  EXPECT_EQ(made.channel, nullptr);
-  EXPECT_EQ(made.error, "--host: the Java VM already runs with the class path '" + kClassPath + "'");
+  const engine::HostContract& contract = test_support::app_host_contract();
+  {
+    const engine::Result<platform::MadeHost> made = platform::make_host_channel("jni:" + kClassPath, clock, contract);
+    ASSERT_TRUE(made) << made.error();
+    EXPECT_NE(dynamic_cast<platform::JniHost*>(made->channel.get()), nullptr);
+    EXPECT_EQ(made->record, nullptr);
+  }
+  const engine::Result<platform::MadeHost> refused = platform::make_host_channel("jni:/elsewhere", clock, contract);
+  EXPECT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "--host: the Java VM already runs with the class path '" + kClassPath + "'");
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "engine/host/host_channel.hpp"
-#include "platform/host/host_contract.hpp"
+#include "platform/host/jni_signature.hpp"
 
 namespace {
 
@@ -93,12 +93,11 @@ TEST(HostMessageLine, ReadsObjectMessageAndPayload) {
   };
   for (const MessageLineRow& row : rows) {
     SCOPED_TRACE(row.name);
-    const engine::HostLineResult result = engine::parse_host_message_line(row.line);
-    ASSERT_TRUE(result.message) << result.error;
-    EXPECT_TRUE(result.error.empty());
-    EXPECT_EQ(result.message->object, row.message.object);
-    EXPECT_EQ(result.message->message, row.message.message);
-    EXPECT_EQ(result.message->payload, row.message.payload);
+    const engine::Result<engine::HostMessage> read = engine::parse_host_message_line(row.line);
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->object, row.message.object);
+    EXPECT_EQ(read->message, row.message.message);
+    EXPECT_EQ(read->payload, row.message.payload);
   }
 }
 
@@ -110,40 +109,31 @@ struct RefusedLineRow {
 
 TEST(HostMessageLine, RefusesEveryOtherLineWithAReason) {
   const RefusedLineRow rows[] = {
-      {"not JSON", "garbage", "not JSON"},
-      {"empty", "", "not JSON"},
-      {"cut short", R"({"object":"A","message":"M")", "not JSON"},
-      {"trailing text", R"({"object":"A","message":"M"} x)", "not JSON"},
-      {"two objects", R"({"object":"A","message":"M"}{"object":"A","message":"M"})", "not JSON"},
-      {"invalid UTF-8", "{\"object\":\"A\",\"message\":\"\xFF\"}", "not JSON"},
-      {"array", R"(["AndroidHelper","M"])", "not a JSON object"},
-      {"string", R"("AndroidHelper")", "not a JSON object"},
+      {"not JSON", "garbage", "malformed JSON"},
+      {"empty", "", "malformed JSON: empty text"},
+      {"cut short", R"({"object":"A","message":"M")", "malformed JSON"},
+      {"trailing text", R"({"object":"A","message":"M"} x)", "malformed JSON"},
+      {"two objects", R"({"object":"A","message":"M"}{"object":"A","message":"M"})", "malformed JSON"},
+      {"invalid UTF-8", "{\"object\":\"A\",\"message\":\"\xFF\"}", "malformed JSON: invalid UTF-8"},
+      {"array", R"(["AndroidHelper","M"])", "expected an object at the top level, got an array"},
+      {"string", R"("AndroidHelper")", "expected an object at the top level, got a string"},
       {"object missing", R"({"message":"M","payload":"p"})", "no \"object\""},
       {"message missing", R"({"object":"A","payload":"p"})", "no \"message\""},
-      {"object a number", R"({"object":1,"message":"M"})", "\"object\" is not a string"},
-      {"message null", R"({"object":"A","message":null})", "\"message\" is not a string"},
-      {"payload a number", R"({"object":"A","message":"M","payload":5})", "\"payload\" is not a string"},
-      {"payload an object", R"({"object":"A","message":"M","payload":{"tp":1}})", "\"payload\" is not a string"},
-      {"payload null", R"({"object":"A","message":"M","payload":null})", "\"payload\" is not a string"},
+      {"object a number", R"({"object":1,"message":"M"})", "object: expected a string, got 1"},
+      {"message null", R"({"object":"A","message":null})", "message: expected a string, got null"},
+      {"payload a number", R"({"object":"A","message":"M","payload":5})", "payload: expected a string, got 5"},
+      {"payload an object", R"({"object":"A","message":"M","payload":{"tp":1}})",
+       "payload: expected a string, got an object"},
+      {"payload null", R"({"object":"A","message":"M","payload":null})", "payload: expected a string, got null"},
   };
   for (const RefusedLineRow& row : rows) {
     SCOPED_TRACE(row.name);
-    const engine::HostLineResult result = engine::parse_host_message_line(row.line);
-    EXPECT_FALSE(result.message);
-    EXPECT_NE(result.error.find(row.error_part), std::string::npos) << result.error;
-    EXPECT_EQ(result.error.find('\n'), std::string::npos);
+    const engine::Result<engine::HostMessage> read = engine::parse_host_message_line(row.line);
+    ASSERT_FALSE(read);
+    EXPECT_TRUE(read.error().starts_with("host line refused: ")) << read.error();
+    EXPECT_NE(read.error().find(row.error_part), std::string::npos) << read.error();
+    EXPECT_EQ(read.error().find('\n'), std::string::npos);
   }
-}
-
-TEST(HostContract, DeclaresTheMethodsWithTheirParameterLists) {
-  EXPECT_TRUE(platform::host_declares("showBannerAd", "(I)V"));
-  EXPECT_FALSE(platform::host_declares("showBannerAd", "(Ljava/lang/String;)V"));
-  EXPECT_TRUE(platform::host_declares("showIntAd", "(Ljava/lang/String;)V"));
-  EXPECT_FALSE(platform::host_declares("showIntAd", "()V"));
-  EXPECT_TRUE(platform::host_declares("connectVpn", "()V"));
-  EXPECT_TRUE(platform::host_declares("UMOnEvent", "(Ljava/lang/String;Ljava/lang/String;)V"));
-  EXPECT_TRUE(platform::host_declares("StartShock", "([JI)V"));
-  EXPECT_FALSE(platform::host_declares("startShock", "([JI)V"));
 }
 
 }  // namespace
