@@ -4,13 +4,15 @@
 #include <vector>
 
 #include "apps/vpnui/program.hpp"
+#include "engine/text/printable.hpp"
 #include "platform/cli/options.hpp"
 
 int main(int argc, char** argv) {
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   const engine::Result<platform::Options> options = platform::parse_options(args);
   if (!options) {
-    std::fprintf(stderr, "vpnui: %s\n", options.error().c_str());
+    // The fault quotes the arguments, which may hold any byte.
+    std::fprintf(stderr, "vpnui: %s\n", engine::escape_controls(options.error()).c_str());
     return 2;
   }
   if (options->help) {

@@ -14,6 +14,7 @@
 #include "engine/layout/component_types.hpp"
 #include "engine/layout/layout.hpp"
 #include "engine/runtime/engine.hpp"
+#include "engine/text/printable.hpp"
 #include "engine/ui/hit_test.hpp"
 #include "engine/ui/resources.hpp"
 #include "platform/automation/automation_server.hpp"
@@ -253,10 +254,11 @@ int run(const platform::Options& options) {
   try {
     return run_checked(options);
   } catch (const SetupError& e) {
-    std::fprintf(stderr, "vpnui: %s\n", e.what());
+    // Faults quote paths, names and values from outside; the line stays one line whatever they hold.
+    std::fprintf(stderr, "vpnui: %s\n", engine::escape_controls(e.what()).c_str());
     return 2;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "vpnui: %s\n", e.what());
+    std::fprintf(stderr, "vpnui: %s\n", engine::escape_controls(e.what()).c_str());
     return 1;
   }
 }

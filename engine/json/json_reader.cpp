@@ -179,6 +179,7 @@ class Walker {
     if (depth > kJsonMaxDepth) {
       return too_deep();
     }
+    std::uint64_t given = 0;  // records with exact members: the fields met so far
     for (auto item : object) {
       if (error_code code = item.error()) {
         return malformed(code);
@@ -196,11 +197,31 @@ class Walker {
         }
         match = info ? find(*info, unescaped) : nullptr;
       }
+      if (info != nullptr && info->exact_members && !exact_member(*info, match, given, key)) {
+        return false;
+      }
       if (!(match ? member(value, *match, target, depth) : skip(value, depth))) {
         prepend(error_.path, match ? std::string(match->name) : shown(written_key(key)));
         return false;
       }
     }
+    return true;
+  }
+
+  // Refuses a member the record lacks or one given before; notes `match` in `given`.
+  bool exact_member(const RecordInfo& info, const FieldInfo* match, std::uint64_t& given, const char* key) {
+    if (match == nullptr) {
+      fail("unknown member");
+      prepend(error_.path, shown(written_key(key)));
+      return false;
+    }
+    const std::uint64_t bit = std::uint64_t{1} << static_cast<std::size_t>(match - info.fields);
+    if ((given & bit) != 0) {
+      fail("given twice");
+      prepend(error_.path, match->name);
+      return false;
+    }
+    given |= bit;
     return true;
   }
 

@@ -2,6 +2,7 @@
 // well-formed JSON object with only whitespace after it; members are matched to fields by exact,
 // case-sensitive name (after unescaping); members the record lacks are skipped (they must still be
 // well-formed); a missing member leaves its field at the default; when a member repeats, the last wins.
+// A record with `json_exact_members` refuses both instead (json_record.hpp).
 //
 //   engine::Result<VpnNode> node = engine::read_json<VpnNode>(text);
 //   if (!node) engine::log_line(node.error());

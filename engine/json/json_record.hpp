@@ -23,6 +23,11 @@
 //   std::vector<R>, std::optional<std::vector<R>>   an array of objects, or null
 // A float member without a marker does not compile, so the rule is always written where it is chosen.
 // Names are checked at compile time where a record is read: unique, at most 48 bytes, no quote or backslash.
+//
+// Members the record lacks are skipped and a repeated member replaces the earlier one, as readers of
+// answers and messages need. A record written by hand (the settings file), where a misspelt or doubled key
+// must not pass unnoticed, declares `static constexpr bool json_exact_members = true;`: a member it lacks
+// or a member given twice is then refused.
 #pragma once
 
 #include <array>
@@ -118,6 +123,8 @@ struct FieldInfo {
 struct RecordInfo {
   const FieldInfo* fields;
   std::size_t count;
+  /// Members the record lacks and members given twice are refused (`json_exact_members`).
+  bool exact_members = false;
 };
 
 template <class>
@@ -266,7 +273,16 @@ struct RecordTable {
   static constexpr auto fields = make(std::make_index_sequence<std::tuple_size_v<decltype(fields_of<T>)>>{});
   static_assert(names_are_plain_and_unique(fields),
                 "json_fields() names must be unique, at most 48 bytes, and hold no quote or backslash");
-  static constexpr RecordInfo info{fields.data(), fields.size()};
+  static constexpr bool exact_members = [] {
+    if constexpr (requires { T::json_exact_members; }) {
+      return T::json_exact_members;
+    } else {
+      return false;
+    }
+  }();
+  // The reader notes the members given in one 64-bit mask.
+  static_assert(!exact_members || fields.size() <= 64, "a record with json_exact_members has at most 64 members");
+  static constexpr RecordInfo info{fields.data(), fields.size(), exact_members};
 };
 
 }  // namespace json_detail

@@ -7,11 +7,14 @@
 
 #include "engine/core/bounded_file.hpp"
 #include "engine/json/json_reader.hpp"
+#include "engine/text/printable.hpp"
 
 namespace {
 
-// The file's shape, on the strict reader: absent members and nulls stay empty and take the defaults.
+// The file's shape, on the strict reader: absent members and nulls stay empty and take the defaults; a
+// member not listed here, or one given twice, is refused at every level.
 struct CatalogueSection {
+  static constexpr bool json_exact_members = true;
   std::optional<std::string> url;
   std::optional<std::string> body;
   static constexpr auto json_fields() {
@@ -21,11 +24,13 @@ struct CatalogueSection {
 };
 
 struct GeolocationSection {
+  static constexpr bool json_exact_members = true;
   std::optional<std::string> url;
   static constexpr auto json_fields() { return std::tuple{engine::json_field("url", &GeolocationSection::url)}; }
 };
 
 struct MapSection {
+  static constexpr bool json_exact_members = true;
   std::optional<std::string> tiles;
   std::int32_t zoom = 3;
   static constexpr auto json_fields() {
@@ -34,11 +39,13 @@ struct MapSection {
 };
 
 struct HttpSection {
+  static constexpr bool json_exact_members = true;
   std::optional<std::string> ca_file;
   static constexpr auto json_fields() { return std::tuple{engine::json_field("ca_file", &HttpSection::ca_file)}; }
 };
 
 struct JniSection {
+  static constexpr bool json_exact_members = true;
   std::optional<std::string> java_class;
   std::optional<std::string> field;
   static constexpr auto json_fields() {
@@ -48,6 +55,7 @@ struct JniSection {
 };
 
 struct SettingsFile {
+  static constexpr bool json_exact_members = true;
   std::optional<CatalogueSection> catalogue;
   std::optional<GeolocationSection> geolocation;
   std::optional<MapSection> map;
@@ -61,8 +69,9 @@ struct SettingsFile {
   }
 };
 
+// Names, values and paths in the line come from outside: it is kept one line and free of terminal controls.
 [[noreturn]] void refuse(const std::string& file_name, const std::string& member, const std::string& fault) {
-  throw SettingsError(file_name + ": " + (member.empty() ? fault : member + ": " + fault));
+  throw SettingsError(engine::escape_controls(file_name + ": " + (member.empty() ? fault : member + ": " + fault)));
 }
 
 bool has_scheme(const std::string& url, std::string_view scheme) {

@@ -32,8 +32,7 @@ TEST(DeploymentSettings, AFullFileIsTakenAsWrittenAndTheBodyByteForByte) {
     "geolocation": { "url": "http://geo.example.net/json/" },
     "map":         { "tiles": "https://tiles.example.net/{z}/{x}/{y}.png", "zoom": 5 },
     "http":        { "ca_file": "/etc/vpnui/ca.pem" },
-    "jni":         { "class": "com.example.player.PlayerActivity", "field": "currentActivity" },
-    "comment":     "members the file does not know are skipped"
+    "jni":         { "class": "com.example.player.PlayerActivity", "field": "currentActivity" }
   })";
   const DeploymentSettings settings = parse_deployment_settings(text, "settings.json", "/ignored/for/absolute");
   EXPECT_EQ(settings.catalogue_url, "https://catalogue.example.net/");
@@ -75,6 +74,18 @@ TEST(DeploymentSettings, ABadFileIsOneLineNamingTheFileAndTheMember) {
        "conf.json: map.tiles: the tile template has no {y}"},
       {"a CA file that is not text", R"({"http":{"ca_file":true}})", "conf.json: http.ca_file: "},
       {"a JNI class that is not text", R"({"jni":{"class":1}})", "conf.json: jni.class: "},
+      {"a misspelt section", R"({"catalog":{"url":"https://catalogue.example.net/"}})",
+       "conf.json: catalog: unknown member"},
+      {"an unknown member in a section", R"({"map":{"zoom":3,"center":[0,0]}})", "conf.json: map.center: unknown member"},
+      {"an unknown member written with an escape", R"({"http":{"ca_fil\u0065s":""}})",
+       "conf.json: http.ca_fil\\u0065s: unknown member"},
+      {"a member given twice", R"({"map":{"zoom":3,"zoom":4}})", "conf.json: map.zoom: given twice"},
+      {"a section given twice", R"({"jni":{},"jni":{}})", "conf.json: jni: given twice"},
+      {"a line end in a URL", R"({"catalogue":{"url":"ftp://a\nb"}})",
+       "conf.json: catalogue.url: expected an https:// URL, got \"ftp://a\\nb\""},
+      {"an ESC in a URL", R"({"geolocation":{"url":"\u001b[31mred"}})",
+       "conf.json: geolocation.url: expected an http:// or https:// URL, got \"\\x1b[31mred\""},
+      {"raw control characters in a key", "{\"cata\x1b\nlogue\":1}", "conf.json: malformed JSON: control character inside a string"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -85,6 +96,7 @@ TEST(DeploymentSettings, ABadFileIsOneLineNamingTheFileAndTheMember) {
       const std::string message = e.what();
       EXPECT_EQ(message.rfind(row.message, 0), 0u) << message;
       EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+      EXPECT_EQ(message.find('\x1b'), std::string::npos) << message;
     }
   }
 }

@@ -46,6 +46,12 @@ TEST(CommandLineE2e, BadArgumentsAndSettingsEndWithStatusTwoOneLineAndNothingWri
                          << fifo.string() << R"("}})";
   const std::filesystem::path endless_ca = dir.path() / "ca-zero.json";
   std::ofstream(endless_ca) << R"({"catalogue":{"url":"https://catalogue.example.net/"},"http":{"ca_file":"/dev/zero"}})";
+  const std::filesystem::path misspelt = dir.path() / "misspelt.json";
+  std::ofstream(misspelt) << R"({"catalog":{"url":"https://catalogue.example.net/"}})";
+  const std::filesystem::path twice = dir.path() / "twice.json";
+  std::ofstream(twice) << R"({"map":{"zoom":3},"map":{"zoom":4}})";
+  const std::filesystem::path controls = dir.path() / "controls.json";
+  std::ofstream(controls) << R"({"geolocation":{"url":"\u001b[2J\nhttp"}})";
   struct Row {
     std::vector<std::string> args;
     std::string error_part;
@@ -65,6 +71,10 @@ TEST(CommandLineE2e, BadArgumentsAndSettingsEndWithStatusTwoOneLineAndNothingWri
       {{"--config", bad_config.string()}, "bad.json: map.zoom"},
       {{"--config", not_json.string()}, "not.json"},
       {{"--config", plain_catalogue.string()}, "plain.json: catalogue.url: expected an https:// URL"},
+      {{"--config", misspelt.string()}, "misspelt.json: catalog: unknown member"},
+      {{"--config", twice.string()}, "twice.json: map: given twice"},
+      {{"--config", controls.string()}, R"(geolocation.url: expected an http:// or https:// URL, got "\x1b[2J\nhttp")"},
+      {{"--host", "ph\x1b[2Jone\nx"}, R"(--host: unknown host 'ph\x1b[2Jone\nx')"},
       {{"--config", fifo.string()}, fifo.string() + ": is not a regular file"},
       {{"--config", "/dev/zero"}, "/dev/zero: is not a regular file"},
       {{"--config", dir.path().string()}, dir.path().string() + ": is not a regular file"},
@@ -81,6 +91,7 @@ TEST(CommandLineE2e, BadArgumentsAndSettingsEndWithStatusTwoOneLineAndNothingWri
     EXPECT_EQ(run.out, "") << row.args.front();
     EXPECT_EQ(count_lines(run.err), 1u) << run.err;
     EXPECT_TRUE(run.err.starts_with("vpnui: ")) << run.err;
+    EXPECT_EQ(run.err.find('\x1b'), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(row.error_part), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(data)) << row.args.front() << " wrote the data dir";
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "a.png"));

@@ -43,6 +43,25 @@ struct JsonData {
   }
 };
 
+// A hand-written file's records, where a misspelt or doubled key is refused.
+struct ExactEntry {
+  static constexpr bool json_exact_members = true;
+  std::optional<std::string> c;
+  std::int32_t p = 0;
+  static constexpr auto json_fields() {
+    return std::tuple{engine::json_field("c", &ExactEntry::c), engine::json_field("p", &ExactEntry::p)};
+  }
+};
+
+struct ExactFile {
+  static constexpr bool json_exact_members = true;
+  std::vector<ExactEntry> nodes;
+  std::optional<ExactEntry> one;
+  static constexpr auto json_fields() {
+    return std::tuple{engine::json_field("nodes", &ExactFile::nodes), engine::json_field("one", &ExactFile::one)};
+  }
+};
+
 struct ConnectType {
   std::int32_t tp = 0;
   static constexpr auto json_fields() { return std::tuple{engine::json_field("tp", &ConnectType::tp)}; }
@@ -143,6 +162,14 @@ std::string show(const VpnNode& n) {
 }
 std::string show(const JsonData& j) {
   return "ret:" + show(j.ret) + " data:" + show(j.data) + " actionId:" + show(j.actionId);
+}
+std::string show(const ExactEntry& e) { return "{c:" + show(e.c) + ",p:" + std::to_string(e.p) + "}"; }
+std::string show(const ExactFile& f) {
+  std::string out = "nodes:[";
+  for (const ExactEntry& e : f.nodes) {
+    out += (out.back() == '[' ? "" : ",") + show(e);
+  }
+  return out + "] one:" + (f.one ? show(*f.one) : "null");
 }
 std::string show(const ConnectType& c) { return "tp:" + std::to_string(c.tp); }
 std::string show(const SpeedInfo& s) {
@@ -250,6 +277,24 @@ TEST(JsonReaderTest, MatchesMembersExactlyAndSkipsTheRest) {
        R"({"recommend":{"c":"a","p":1},"recommend":{"i":"b"}})", R"(nodes:null recommend:{c:null,i:"b",p:0})"},
       {"a repeated array replaces the earlier one", read_as<VpnNode>,
        R"({"nodes":[{"p":1},{"p":2}],"nodes":[{"p":3}]})", "nodes:[{c:null,i:null,p:3}] recommend:null"},
+  });
+}
+
+TEST(JsonReaderTest, ARecordWithExactMembersRefusesUnknownAndRepeatedOnesAtEveryLevel) {
+  check({
+      {"known members", read_as<ExactFile>, R"({"nodes":[{"c":"de","p":1}],"one":{"p":2}})",
+       R"(nodes:[{c:"de",p:1}] one:{c:null,p:2})"},
+      {"an unknown member", read_as<ExactFile>, R"({"nodes":[],"node":[]})", "error node: unknown member"},
+      {"an unknown member in a record", read_as<ExactFile>, R"({"one":{"p":1,"P":2}})", "error one.P: unknown member"},
+      {"an unknown member in an array's record", read_as<ExactFile>, R"({"nodes":[{"p":1},{"q":2}]})",
+       "error nodes[1].q: unknown member"},
+      {"an unknown member written with an escape", read_as<ExactFile>, R"({"one":{},"nodes!":[]})",
+       R"(error nodes!: unknown member)"},
+      {"a member given twice", read_as<ExactFile>, R"({"one":{"p":1},"one":{"p":2}})", "error one: given twice"},
+      {"a member given twice in a record", read_as<ExactFile>, R"({"one":{"c":null,"c":"x"}})",
+       "error one.c: given twice"},
+      {"the same member in two elements is no repeat", read_as<ExactFile>, R"({"nodes":[{"p":1},{"p":2}]})",
+       "nodes:[{c:null,p:1},{c:null,p:2}] one:null"},
   });
 }
 
