@@ -179,6 +179,12 @@ int run_checked(const platform::Options& options) {
   const engine::Layout splash_layout = read_layout("Splash", component_types);
   const engine::Layout main_layout = read_layout("Main", component_types);
   const engine::HostContract contract = read_contract();
+  engine::Templates templates(kLayoutDir / "prefabs", component_types);
+  try {
+    templates.load("Prefab/ListItem");
+  } catch (const engine::LayoutError& e) {
+    throw SetupError(e.what());
+  }
   const std::unique_ptr<platform::DemoServices> demo_services = start_demo_services(settings);
   AndroidControl::Instance().SetPlatform(running_platform(options.host_choice()));
 
@@ -199,7 +205,7 @@ int run_checked(const platform::Options& options) {
   engine.set_store(store.get());
   engine.tree().register_scene("Splash", [splash_layout](engine::SceneTree& tree) { splash_layout.build_scene(tree); });
   const CatalogueEndpoint catalogue{settings.catalogue_url, settings.catalogue_body};
-  engine.tree().register_scene("Main", main_scene_builder(main_layout, catalogue));
+  engine.tree().register_scene("Main", main_scene_builder(main_layout, catalogue, templates));
 
   engine::UiInput ui_input(engine.tree());
   engine.set_pointer_handler([&ui_input](const engine::InputEvent& event) { ui_input.handle(event); });

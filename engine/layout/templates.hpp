@@ -24,6 +24,9 @@ class Templates {
   /// then). Throws LayoutError for a name that is not "Prefab/" and a plain file name, an unreadable file
   /// or a broken template (see layout.hpp); a failed read is not kept, so the next call reads again.
   std::shared_ptr<Node> instantiate(std::string_view name);
+  /// Reads and checks the template `name` now, so that a broken one stops a program at its start rather
+  /// than when a page first needs it. Throws LayoutError as instantiate does.
+  void load(std::string_view name) { (void)layout(name); }
 
  private:
   const Layout& layout(std::string_view name);

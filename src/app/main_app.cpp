@@ -15,6 +15,7 @@
 #include "src/pages/main_view.hpp"
 #include "src/pages/progress_ad_view.hpp"
 #include "src/pages/sliding_pages.hpp"
+#include "src/pages/vpn_node_view.hpp"
 #include "src/pages/speed_test_view.hpp"
 #include "src/pages/term_view.hpp"
 

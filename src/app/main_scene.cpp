@@ -3,14 +3,19 @@
 #include <utility>
 
 #include "engine/scene/node.hpp"
+#include "src/pages/vpn_node_view.hpp"
 
-engine::SceneTree::Builder main_scene_builder(engine::Layout layout, CatalogueEndpoint catalogue) {
-  return [layout = std::move(layout), catalogue = std::move(catalogue)](engine::SceneTree& tree) {
+engine::SceneTree::Builder main_scene_builder(engine::Layout layout, CatalogueEndpoint catalogue,
+                                              engine::Templates& templates) {
+  return [layout = std::move(layout), catalogue = std::move(catalogue), &templates](engine::SceneTree& tree) {
     layout.build_scene(tree);
     for (engine::Node* root : tree.roots()) {
-      root->walk([&catalogue](engine::Node& node) {
+      root->walk([&](engine::Node& node) {
         if (auto* app = node.get_component<MainApp>(); app != nullptr) {
           app->m_Catalogue = catalogue;
+        }
+        if (auto* list = node.get_component<VpnNodeView>(); list != nullptr) {
+          list->m_Templates = &templates;
         }
       });
     }

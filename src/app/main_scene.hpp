@@ -1,11 +1,14 @@
 // The main scene as the program and the tests build it: the main layout, then the controller handed the
-// catalogue endpoint it asks at start-up, before the scene's components wake.
+// catalogue endpoint it asks at start-up and the server list handed the templates its rows come from,
+// before the scene's components wake.
 #pragma once
 
 #include "engine/layout/layout.hpp"
+#include "engine/layout/templates.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "src/app/main_app.hpp"
 
-/// A builder of `layout` that gives every controller in it `catalogue`. Throws engine::LayoutError as
-/// building the layout does.
-engine::SceneTree::Builder main_scene_builder(engine::Layout layout, CatalogueEndpoint catalogue);
+/// A builder of `layout` that gives every controller in it `catalogue` and every server list `templates`
+/// (which must outlive the scenes built). Throws engine::LayoutError as building the layout does.
+engine::SceneTree::Builder main_scene_builder(engine::Layout layout, CatalogueEndpoint catalogue,
+                                              engine::Templates& templates);

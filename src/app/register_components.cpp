@@ -7,6 +7,7 @@ void register_components(engine::ComponentTypes& types) {
   types.add(describe_main_app());
   types.add(describe_android_helper());
   types.add(describe_main_view());
+  types.add(describe_vpn_node_view());
   types.add(describe_connect_success_view());
   types.add(describe_speed_test_view());
   types.add(describe_term_view());

@@ -19,7 +19,6 @@ struct SlidingPageEntry {
 };
 
 constexpr SlidingPageEntry kSlidingPages[] = {
-    {"VpnNodeView", describe_sliding_page<VpnNodeView>},
     {"SetUpView", describe_sliding_page<SetUpView>},
     {"FAQView", describe_sliding_page<FAQView>},
     {"AccountView", describe_sliding_page<AccountView>},

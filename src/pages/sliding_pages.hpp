@@ -5,8 +5,6 @@
 
 #include "src/pages/sliding_page.hpp"
 
-/// The server list page.
-class VpnNodeView final : public SlidingPage {};
 /// The settings menu.
 class SetUpView final : public SlidingPage {};
 /// The FAQ page.

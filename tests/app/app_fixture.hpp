@@ -44,6 +44,7 @@
 #include "src/pages/sliding_pages.hpp"
 #include "src/pages/speed_test_view.hpp"
 #include "src/pages/term_view.hpp"
+#include "src/pages/vpn_node_view.hpp"
 #include "tests/support/app_component_types.hpp"
 #include "tests/support/http_engine_rig.hpp"
 
@@ -145,7 +146,7 @@ class AppTest : public ::testing::Test {
       if (bare_parts_) {
         BuildBareMain(tree, *bare_parts_);
       } else {
-        main_scene_builder(MainLayout(), catalogue)(tree);
+        main_scene_builder(MainLayout(), catalogue, templates)(tree);
       }
     });
     engine.tree().register_scene("Splash", [](engine::SceneTree& tree) {
@@ -264,6 +265,8 @@ class AppTest : public ::testing::Test {
   Options options_;
   /// Where the real main scene's controller asks for the catalogue; none unless a test sets one.
   CatalogueEndpoint catalogue;
+  /// The rows' templates of the real layout folder.
+  engine::Templates templates{std::filesystem::path(VPNUI_SOURCE_DIR) / "assets/layouts/prefabs", test_support::AppComponentTypes()};
   engine::ManualClock clock;
   TestHost host;
   engine::MemorySaveStore store;
