@@ -6,6 +6,7 @@
 #include <poll.h>
 
 #include <climits>
+#include <cstdlib>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -190,7 +191,17 @@ class VideoSubsystem {
  public:
   VideoSubsystem() {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      throw DisplayError(std::string("no display for a window: ") + SDL_GetError());
+      throw DisplayError(std::string("no display; use --headless (") + SDL_GetError() + ")");
+    }
+    // Without a display SDL falls back to a driver that shows nothing, and the run would go on unseen. Such
+    // a driver serves only when asked for by name (SDL_VIDEODRIVER), as tests and benchmarks do.
+    const char* current = SDL_GetCurrentVideoDriver();
+    const std::string_view driver = current != nullptr ? current : "";
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") &&
+        (asked == nullptr || std::string_view(asked).find(driver) == std::string_view::npos)) {
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      throw DisplayError("no display; use --headless");
     }
   }
   ~VideoSubsystem() { SDL_QuitSubSystem(SDL_INIT_VIDEO); }

@@ -64,7 +64,8 @@ class Display {
 };
 
 /// Makes the display. Pictures are looked up in `pictures`, which must outlive it. Throws DisplayError
-/// when there is no display for a window, a renderer or the fonts cannot be had.
+/// when there is no display for a window ("no display; use --headless", also when SDL would fall back to
+/// its offscreen or dummy driver without being asked for it), a renderer or the fonts cannot be had.
 std::unique_ptr<Display> create_display(const DisplayOptions& options, engine::PictureStore& pictures);
 
 }  // namespace platform

@@ -98,4 +98,23 @@ TEST(CommandLineE2e, BadArgumentsAndSettingsEndWithStatusTwoOneLineAndNothingWri
   }
 }
 
+TEST(CommandLineE2e, AWindowRunWithoutADisplayIsRefusedAndTheOffscreenDriverServesOnlyWhenAskedFor) {
+  e2e::TempDir dir;
+  const std::vector<std::string> args{"--host", "record", "--clock", "manual", "--automation", "stdio", "--data-dir",
+                                      (dir.path() / "data").string()};
+  const e2e::Run unseen = e2e::run_program(args, {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="});
+  EXPECT_TRUE(unseen.ending.exited);
+  EXPECT_EQ(unseen.ending.status, 2) << unseen.err;
+  EXPECT_EQ(unseen.out, "");
+  // Only the last line is ours: a windowing library may complain on stderr while SDL looks for a display.
+  EXPECT_TRUE(unseen.err.ends_with("\nvpnui: no display; use --headless\n") ||
+              unseen.err == "vpnui: no display; use --headless\n")
+      << unseen.err;
+
+  e2e::Program asked(args, {"SDL_VIDEODRIVER=offscreen", "SDL_RENDER_DRIVER=software"});
+  EXPECT_TRUE(asked.call("advance", R"("frames":1)").ok()) << asked.stderr_text();
+  asked.call("quit");
+  EXPECT_EQ(asked.wait_end().status, 0);
+}
+
 }  // namespace

@@ -130,8 +130,19 @@ Program::Program(std::vector<std::string> args, std::vector<std::string> extra_e
   }
   argv.push_back(nullptr);
   std::vector<char*> envp;
+  const auto replaced = [&extra_env](std::string_view entry) {
+    for (const std::string& e : extra_env) {
+      const std::size_t equals = e.find('=');
+      if (equals != std::string::npos && entry.starts_with(std::string_view(e).substr(0, equals + 1))) {
+        return true;
+      }
+    }
+    return false;
+  };
   for (char** e = environ; *e != nullptr; ++e) {
-    envp.push_back(*e);
+    if (!replaced(*e)) {
+      envp.push_back(*e);
+    }
   }
   for (std::string& e : extra_env) {
     envp.push_back(e.data());
