@@ -6,6 +6,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -191,17 +192,24 @@ class StdioTransport final : public AutomationTransport {
   bool gone_ = false;
 };
 
-/// True when a program accepts connections on the socket file at `address`.
-bool someone_listens(const sockaddr_un& address) {
+/// Why the socket file at `address` may not be replaced, or "" when no program listens on it (it was left
+/// by a run that ended without removing it).
+std::string why_taken(const sockaddr_un& address) {
   const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (probe < 0) {
-    return false;
+    return std::string("cannot probe it: ") + std::strerror(errno);
   }
   const int connected = ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-  // A listener whose queue is full refuses with EAGAIN; it is alive all the same.
-  const bool alive = connected == 0 || errno == EAGAIN || errno == EINPROGRESS;
+  const int fault = errno;
   ::close(probe);
-  return alive;
+  // A listener whose queue is full refuses with EAGAIN; it is alive all the same.
+  if (connected == 0 || fault == EAGAIN || fault == EINPROGRESS) {
+    return "another program is listening on it";
+  }
+  if (fault == ECONNREFUSED || fault == ENOENT) {
+    return {};
+  }
+  return std::string("cannot tell whether another program listens on it: ") + std::strerror(fault);
 }
 
 class UnixSocketTransport final : public AutomationTransport {
@@ -220,8 +228,8 @@ class UnixSocketTransport final : public AutomationTransport {
       if (!S_ISSOCK(info.st_mode)) {
         throw std::runtime_error(where + "exists and is not a socket");
       }
-      if (someone_listens(address)) {
-        throw std::runtime_error(where + "another program is listening on it");
+      if (const std::string taken = why_taken(address); !taken.empty()) {
+        throw std::runtime_error(where + taken);
       }
       ::unlink(text.c_str());
     }
