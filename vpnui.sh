@@ -3,12 +3,13 @@
 #   ./vpnui.sh demo      set up, build, run the demo (a window, or headless screenshots without a display)
 #   ./vpnui.sh test      set up, build, run every test, then again under the sanitizers
 #   ./vpnui.sh bench     set up, build, run the benchmarks
+#   ./vpnui.sh fuzz [SECONDS]  set up (with clang), build the fuzz targets, run each for SECONDS (60)
 #   ./vpnui.sh build [PRESET]
 set -euo pipefail
 cd "$(dirname "$0")"
 
 setup() {
-  ./scripts/setup-debian.sh
+  ./scripts/setup-debian.sh "$@"
   if [ -z "${JAVA_HOME:-}" ]; then
     JAVA_HOME=$(dirname "$(dirname "$(readlink -f "$(command -v javac)")")")
     export JAVA_HOME
@@ -45,12 +46,17 @@ case "$cmd" in
     build dev
     ./build/dev/bench/vpnui_bench "${@:2}"
     ;;
+  fuzz)
+    setup fuzz
+    build fuzz
+    ./fuzz/run.sh "${2:-60}" build/fuzz
+    ;;
   build)
     setup
     build "${2:-dev}"
     ;;
   *)
-    sed -n '2,6p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'
     [ "$cmd" = help ] || exit 2
     ;;
 esac

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs everything vpnui needs on a Debian 12 machine: compiler, build tools, libraries, fonts, country
 # flags and a JDK, all from Debian's registry. Idempotent and quiet when nothing is missing.
+#   scripts/setup-debian.sh [fuzz]   (fuzz adds clang and its sanitizer and libFuzzer runtimes)
 set -euo pipefail
 
 packages=(
@@ -11,6 +12,9 @@ packages=(
   libfontconfig-dev fontconfig fonts-noto-core fonts-wqy-microhei
   librsvg2-bin iso-flags-svg
 )
+if [ "${1:-}" = fuzz ]; then
+  packages+=(clang libclang-rt-dev)
+fi
 # A JDK that is already there (from elsewhere) is used as it is, never replaced by a clashing one.
 command -v javac >/dev/null 2>&1 || packages+=(openjdk-17-jdk-headless)
 
