@@ -5,7 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <limits>
-#include <stdexcept>
+
+#include "engine/core/guard.hpp"
 
 namespace vpnui {
 namespace {
@@ -18,7 +19,7 @@ constexpr double kAnswerStep = 0.005;
 
 }  // namespace
 
-FrameLoop::FrameLoop(engine::Engine& engine, engine::Clock& clock, const engine::HostChannel* host,
+FrameLoop::FrameLoop(engine::Engine& engine, ProgramClock& clock, const engine::HostChannel* host,
                      BackgroundHttp* http, platform::Display& display, StopSignals& signals, int fps)
     : engine_(engine),
       clock_(clock),
@@ -26,27 +27,27 @@ FrameLoop::FrameLoop(engine::Engine& engine, engine::Clock& clock, const engine:
       http_(http),
       display_(display),
       signals_(signals),
-      frame_interval_(1.0 / fps) {
-  if (!clock.is_manual() && dynamic_cast<engine::RealClock*>(&clock) == nullptr) {
-    throw std::invalid_argument("the frame loop runs on the manual or the real clock");
-  }
-}
+      frame_interval_(1.0 / fps) {}
 
 void FrameLoop::serve(platform::AutomationServer& server, platform::AutomationTransport& transport) {
   server_ = &server;
   transport_ = &transport;
 }
 
-void FrameLoop::run_frame() { engine_.run_frame(); }
+void FrameLoop::run_frame() {
+  const engine::FrameReport report = engine_.run_frame();
+  if (report.changed || display_.needs_show()) {
+    engine::guarded("draw", [&] { display_.show(engine_.tree()); });
+  }
+}
 
 int FrameLoop::run(const std::optional<ScheduledShot>& shot) {
   run_frame();
-  return clock_.is_manual() ? run_manual(shot) : run_real(shot);
+  return std::visit([&](const auto& clock) { return run_on(clock, shot); }, clock_);
 }
 
-int FrameLoop::run_manual(const std::optional<ScheduledShot>& shot) {
+int FrameLoop::run_on(const engine::ManualClock& clock, const std::optional<ScheduledShot>& shot) {
   if (shot) {
-    const auto& clock = static_cast<const engine::ManualClock&>(clock_);
     for (std::int64_t n = clock.frames_for(shot->at); n > 0 && !signals_.stop_requested(); --n) {
       run_frame();
     }
@@ -59,8 +60,7 @@ int FrameLoop::run_manual(const std::optional<ScheduledShot>& shot) {
   return 0;
 }
 
-int FrameLoop::run_real(const std::optional<ScheduledShot>& shot) {
-  const auto& clock = static_cast<const engine::RealClock&>(clock_);
+int FrameLoop::run_on(const engine::RealClock& clock, const std::optional<ScheduledShot>& shot) {
   if (server_ != nullptr) {
     server_->frame_done();
   }
@@ -102,8 +102,12 @@ int FrameLoop::take_shot(const ScheduledShot& shot) {
 }
 
 void FrameLoop::take_input() {
-  if (!display_.pump_events(engine_)) {
+  window_events_.clear();
+  if (!display_.take_events(window_events_)) {
     window_closed_ = true;
+  }
+  for (const engine::InputEvent& event : window_events_) {
+    engine_.queue_input(event);
   }
   if (server_ != nullptr) {
     server_->poll();

@@ -1,14 +1,18 @@
-// The program's main loop. Frame 0 runs at once, at clock time 0. With the manual clock no frame runs by
-// itself: the automation interface runs them (`advance`, and the frame after a tap, key or message). With
-// the real clock a frame runs whenever the engine has something due (at most `fps` frames a second) and
-// the loop otherwise sleeps in the display's wait, waking for window input, automation requests, host
-// messages, the next due step and stop signals. Frames are shown by the display (platform/sdl). On both
-// clocks HTTP transfers move on in real time while the loop waits; a completion makes a frame due (real
-// clock) or waits for the next frame automation runs (manual clock).
+// The program's main loop. Each turn takes the window's events and queues them into the engine, and takes
+// automation requests. A frame of the program is the engine's frame (input, host messages, per-frame steps,
+// HTTP completions, tweens, end-of-frame changes, layout arrangement), then the display shows it when the
+// engine reports a change or the window needs it. Frame 0 runs at once, at clock time 0. With the manual
+// clock no frame runs by itself: the automation interface runs them (`advance`, and the frame after a tap,
+// key or message). With the real clock a frame runs whenever the engine has something due (at most `fps`
+// frames a second) and the loop otherwise sleeps in the display's wait, waking for window input,
+// automation requests, host messages, the next due step and stop signals. On both clocks HTTP transfers
+// move on in real time while the loop waits; a completion makes a frame due (real clock) or waits for the
+// next frame automation runs (manual clock).
 #pragma once
 
 #include <filesystem>
 #include <optional>
+#include <variant>
 #include <vector>
 
 #include "apps/vpnui/background_http.hpp"
@@ -26,16 +30,19 @@ struct ScheduledShot {
   double at = 0.0;
 };
 
+/// The clock the program runs on (`--clock`); the engine reads it as an engine::Clock.
+using ProgramClock = std::variant<engine::ManualClock, engine::RealClock>;
+
 class FrameLoop {
  public:
   /// `clock` is the engine's clock, `host` its host channel and `http` its HTTP client (either may be
   /// nullptr); everything given must outlive the loop.
-  FrameLoop(engine::Engine& engine, engine::Clock& clock, const engine::HostChannel* host, BackgroundHttp* http,
+  FrameLoop(engine::Engine& engine, ProgramClock& clock, const engine::HostChannel* host, BackgroundHttp* http,
             platform::Display& display, StopSignals& signals, int fps);
 
   /// Serves the automation interface from the loop; `transport` is the server's.
   void serve(platform::AutomationServer& server, platform::AutomationTransport& transport);
-  /// Runs one frame of the program.
+  /// Runs one frame of the program: the engine's frame, then the display shows it if it needs showing.
   void run_frame();
   /// Runs until a stop signal, `quit`, the automation driver going away or the window closing; with a shot,
   /// until the frame at its time has run and the picture is written. Returns the exit status: 0, or 1 when
@@ -43,10 +50,10 @@ class FrameLoop {
   int run(const std::optional<ScheduledShot>& shot);
 
  private:
-  int run_manual(const std::optional<ScheduledShot>& shot);
-  int run_real(const std::optional<ScheduledShot>& shot);
+  int run_on(const engine::ManualClock& clock, const std::optional<ScheduledShot>& shot);
+  int run_on(const engine::RealClock& clock, const std::optional<ScheduledShot>& shot);
   int take_shot(const ScheduledShot& shot);
-  /// Takes window input and automation requests.
+  /// Queues the window's input into the engine and takes automation requests.
   void take_input();
   bool stopping() const;
   /// Clock time of the next frame the loop must run by itself (infinity for none).
@@ -60,7 +67,7 @@ class FrameLoop {
   void wait(double timeout, bool with_host);
 
   engine::Engine& engine_;
-  engine::Clock& clock_;
+  ProgramClock& clock_;
   const engine::HostChannel* host_;
   BackgroundHttp* http_;
   platform::Display& display_;
@@ -69,6 +76,7 @@ class FrameLoop {
   platform::AutomationServer* server_ = nullptr;
   platform::AutomationTransport* transport_ = nullptr;
   bool window_closed_ = false;
+  std::vector<engine::InputEvent> window_events_;
 };
 
 }  // namespace vpnui

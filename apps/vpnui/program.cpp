@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <variant>
 
 #include "apps/vpnui/background_http.hpp"
 #include "apps/vpnui/frame_loop.hpp"
@@ -15,7 +16,6 @@
 #include "engine/layout/layout.hpp"
 #include "engine/runtime/engine.hpp"
 #include "engine/text/printable.hpp"
-#include "engine/ui/hit_test.hpp"
 #include "engine/ui/resources.hpp"
 #include "platform/automation/automation_server.hpp"
 #include "platform/automation/readouts.hpp"
@@ -85,11 +85,11 @@ std::unique_ptr<platform::DemoServices> start_demo_services(DeploymentSettings& 
   return demo;
 }
 
-std::unique_ptr<engine::Clock> make_clock(const platform::Options& options) {
+ProgramClock make_clock(const platform::Options& options) {
   if (options.clock == platform::ClockKind::manual) {
-    return std::make_unique<engine::ManualClock>(options.fps);
+    return ProgramClock(std::in_place_type<engine::ManualClock>, options.fps);
   }
-  return std::make_unique<engine::RealClock>();
+  return ProgramClock(std::in_place_type<engine::RealClock>);
 }
 
 engine::HostContract read_contract() {
@@ -190,14 +190,15 @@ int run_checked(const platform::Options& options) {
 
   // Declared in this order so that everything the engine's components may reach while the engine goes
   // (demo services, host, HTTP client, save store) outlives it.
-  const std::unique_ptr<engine::Clock> clock = make_clock(options);
-  const platform::MadeHost host = make_host(options, settings, contract, *clock);
+  ProgramClock clock = make_clock(options);
+  engine::Clock& engine_clock = std::visit([](engine::Clock& c) -> engine::Clock& { return c; }, clock);
+  const platform::MadeHost host = make_host(options, settings, contract, engine_clock);
   const std::unique_ptr<platform::CurlHttpClient> curl = make_http(settings, demo_services.get());
   BackgroundHttp http(*curl);
   const std::unique_ptr<platform::AutomationTransport> transport = make_transport(options);
   const std::unique_ptr<engine::SaveStore> store = make_store(options);
 
-  engine::Engine engine(*clock);
+  engine::Engine engine(engine_clock);
   engine.set_host(host.channel.get());
   engine.set_expendable_messages(
       [&contract](const engine::HostMessage& message) { return contract.is_expendable(message); });
@@ -206,9 +207,6 @@ int run_checked(const platform::Options& options) {
   engine.tree().register_scene("Splash", [splash_layout](engine::SceneTree& tree) { splash_layout.build_scene(tree); });
   const CatalogueEndpoint catalogue{settings.catalogue_url, settings.catalogue_body};
   engine.tree().register_scene("Main", main_scene_builder(main_layout, catalogue, templates));
-
-  engine::UiInput ui_input(engine.tree());
-  engine.set_pointer_handler([&ui_input](const engine::InputEvent& event) { ui_input.handle(event); });
 
   engine::PictureStore pictures(kPictureDir);
   std::unique_ptr<platform::Display> display;
@@ -219,24 +217,19 @@ int run_checked(const platform::Options& options) {
   } catch (const platform::DisplayError& e) {
     throw SetupError(e.what());
   }
-  engine.set_frame_observer([&display, &engine](bool changed) { display->frame_done(engine.tree(), changed); });
 
   StopSignals signals;
-  FrameLoop loop(engine, *clock, host.channel.get(), &http, *display, signals, options.fps);
+  FrameLoop loop(engine, clock, host.channel.get(), &http, *display, signals, options.fps);
   std::optional<platform::AutomationServer> server;
   if (transport) {
     platform::AutomationServices services;
     register_readouts(services.readouts);
     services.engine = &engine;
     services.component_types = &component_types;
-    services.manual_clock = clock->is_manual() ? static_cast<engine::ManualClock*>(clock.get()) : nullptr;
+    services.manual_clock = std::get_if<engine::ManualClock>(&clock);
     services.run_frame = [&loop] { loop.run_frame(); };
     services.stopping = [&signals] { return signals.stop_requested(); };
     services.record_host = host.record;
-    services.take_click = [&ui_input]() -> std::optional<std::string> {
-      std::optional<engine::Click> click = ui_input.take_last_click();
-      return click ? std::optional(std::move(click->binding)) : std::nullopt;
-    };
     services.screenshot = [&display, &engine](const std::string& path) { display->screenshot(engine.tree(), path); };
     server.emplace(std::move(services), *transport);
     loop.serve(*server, *transport);

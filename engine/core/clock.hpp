@@ -1,5 +1,6 @@
 // The program's clock: every wait in the engine (tweens, timed steps, the demo host) reads frame times
 // from it. `ManualClock` moves only when a frame is started, by a fixed step; `RealClock` reads wall time.
+// The program holds the concrete one it chose; the engine reads time through `Clock`.
 #pragma once
 
 #include <chrono>
@@ -14,8 +15,6 @@ class Clock {
   virtual double start_frame() = 0;
   /// Time of the frame started last (0 before the first).
   virtual double now() const = 0;
-  /// True for the manual clock, whose time moves only frame by frame.
-  virtual bool is_manual() const = 0;
 };
 
 /// The longest run of frames one request may ask of the manual clock (an `advance`, the frames up to a
@@ -30,7 +29,6 @@ class ManualClock final : public Clock {
   explicit ManualClock(int fps = 60);
   double start_frame() override;
   double now() const override;
-  bool is_manual() const override { return true; }
   int fps() const { return fps_; }
   /// Number of the frame started last (-1 before the first).
   std::int64_t frame() const { return frame_; }
@@ -48,7 +46,6 @@ class RealClock final : public Clock {
  public:
   double start_frame() override;
   double now() const override { return now_; }
-  bool is_manual() const override { return false; }
   /// Wall time since the first frame, without starting a frame.
   double elapsed() const;
 

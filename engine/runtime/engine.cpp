@@ -6,6 +6,7 @@
 
 #include "engine/core/guard.hpp"
 #include "engine/core/log.hpp"
+#include "engine/ui/arrange.hpp"
 
 namespace engine {
 namespace {
@@ -88,7 +89,7 @@ void Engine::deliver(const HostMessage& message) {
   }
 }
 
-void Engine::run_frame() {
+FrameReport Engine::run_frame() {
   const double now = clock_.start_frame();
   frame_duration_ = frames_ == 0 ? 0.0 : now - time_;
   time_ = now;
@@ -102,8 +103,8 @@ void Engine::run_frame() {
   for (const InputEvent& e : events) {
     if (e.kind == InputEvent::Kind::back_up) {
       back_released_ = true;
-    } else if (pointer_handler_) {
-      guarded("input", [&] { pointer_handler_(e); });
+    } else {
+      guarded("input", [&] { ui_.handle(e); });
     }
   }
 
@@ -147,10 +148,9 @@ void Engine::run_frame() {
 
   tree_.set_in_frame(false);
   guarded("end of frame", [&] { tree_.apply_pending(); });
-  const bool changed = tree_.take_changed();
-  if (frame_observer_) {
-    guarded("draw", [&] { frame_observer_(changed); });
-  }
+  // Last, so that the next frame's hit tests, the drawing and automation reads all see one arrangement.
+  arrange_layouts(tree_);
+  return {tree_.take_changed()};
 }
 
 double Engine::next_due() const {

@@ -1,9 +1,10 @@
-// The runtime the app runs in: owns the scene tree and the tweens, holds the services (clock, host
-// channel, HTTP client, save store) and runs one frame in a fixed order: input events, host messages,
-// per-frame steps, HTTP completions, tweens, then end-of-frame changes (destruction, scene loads) and
-// drawing. An exception from any handler is logged as one line and the frame goes on. Host messages wait
-// in a bounded backlog and a frame delivers at most `kMessagesPerFrame` of them, so a flooding host can
-// neither grow memory nor stretch a frame without end.
+// The runtime the app runs in: owns the scene tree, the tweens and the input dispatch, holds the services
+// (clock, host channel, HTTP client, save store) and runs one frame in a fixed order: input events (taps
+// through UiInput, the Back release), host messages, per-frame steps, HTTP completions, tweens, end-of-frame
+// changes (destruction, scene loads), then the arrangement of layouts. A frame answers whether anything
+// visible changed; drawing is the caller's. An exception from any handler is logged as one line and the
+// frame goes on. Host messages wait in a bounded backlog and a frame delivers at most `kMessagesPerFrame`
+// of them, so a flooding host can neither grow memory nor stretch a frame without end.
 #pragma once
 
 #include <cstddef>
@@ -18,19 +19,22 @@
 #include "engine/host/host_channel.hpp"
 #include "engine/http/http_client.hpp"
 #include "engine/runtime/input.hpp"
+#include "engine/runtime/ui_input.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/store/save_store.hpp"
 #include "engine/tween/tween.hpp"
 
 namespace engine {
 
+/// What a frame changed, for whoever draws: the drawer finds the changed regions itself.
+struct FrameReport {
+  /// Something visible differs from the frame before (always true for the first frame).
+  bool changed = false;
+};
+
 class Engine {
  public:
   using HttpDone = std::function<void(const HttpResult&)>;
-  /// Called after a frame's work, with whether anything visible changed; draws when it likes.
-  using FrameObserver = std::function<void(bool changed)>;
-  /// Hands a pointer event to the UI (hit test and button actions).
-  using PointerHandler = std::function<void(const InputEvent&)>;
 
   /// Most host messages one frame delivers; the rest wait for the next frames.
   static constexpr std::size_t kMessagesPerFrame = 256;
@@ -47,6 +51,8 @@ class Engine {
   SceneTree& tree() { return tree_; }
   TweenRunner& tweens() { return tweens_; }
   Clock& clock() { return clock_; }
+  /// The pointer dispatch, for the click it saw last.
+  UiInput& ui() { return ui_; }
 
   void set_host(HostChannel* host) { host_ = host; }
   /// Which waiting host messages are dropped first when more wait than the backlog holds (traffic reports).
@@ -57,8 +63,6 @@ class Engine {
   void set_store(SaveStore* store) { store_ = store; }
   /// The save store; throws std::logic_error when none is set.
   SaveStore& store();
-  void set_pointer_handler(PointerHandler handler) { pointer_handler_ = std::move(handler); }
-  void set_frame_observer(FrameObserver observer) { frame_observer_ = std::move(observer); }
 
   /// Starts a request; `done` runs once in the frame that takes its completion. Throws std::logic_error
   /// when no HTTP client is set.
@@ -72,8 +76,9 @@ class Engine {
   /// Queues a host message as if the host had sent it (delivered in the next frame).
   void queue_message(HostMessage message) { injected_.push_back(std::move(message)); }
 
-  /// Runs one frame.
-  void run_frame();
+  /// Runs one frame; layouts are arranged when it returns, so that what is read or drawn until the next
+  /// frame sees the stacked places.
+  FrameReport run_frame();
   /// Time of the running (or last) frame, in seconds.
   double time() const { return time_; }
   /// Duration of the running frame: its time minus the previous frame's (0 for the first).
@@ -92,11 +97,10 @@ class Engine {
   Clock& clock_;
   SceneTree tree_;
   TweenRunner tweens_;
+  UiInput ui_{tree_};
   HostChannel* host_ = nullptr;
   HttpClient* http_ = nullptr;
   SaveStore* store_ = nullptr;
-  PointerHandler pointer_handler_;
-  FrameObserver frame_observer_;
   std::vector<InputEvent> input_;
   std::vector<HostMessage> injected_;
   std::vector<HostMessage> polled_;

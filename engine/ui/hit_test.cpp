@@ -1,10 +1,7 @@
 #include "engine/ui/hit_test.hpp"
 
-#include <utility>
-
 #include "engine/scene/node.hpp"
 #include "engine/scene/scene_tree.hpp"
-#include "engine/ui/arrange.hpp"
 #include "engine/ui/transform.hpp"
 #include "engine/ui/widgets.hpp"
 
@@ -58,32 +55,5 @@ Button* hit_test(const SceneTree& tree, Vec2 design_point) {
   }
   return nullptr;
 }
-
-void UiInput::handle(const InputEvent& event) {
-  if (event.kind == InputEvent::Kind::back_up) {
-    return;
-  }
-  arrange_layouts(tree_);
-  Button* under = hit_test(tree_, event.at);
-  if (event.kind == InputEvent::Kind::pointer_down) {
-    pressed_ = under;
-    pressed_node_ = under == nullptr ? std::weak_ptr<Node>{} : under->node().weak_from_this();
-    return;
-  }
-  // The pressed button's node may have been destroyed between the press and the release: it only counts
-  // while the node is alive and still carries that button.
-  const std::shared_ptr<Node> pressed_node = pressed_node_.lock();
-  const bool same =
-      under != nullptr && pressed_node != nullptr && under == pressed_ && &under->node() == pressed_node.get();
-  pressed_ = nullptr;
-  pressed_node_.reset();
-  if (!same) {
-    return;
-  }
-  last_click_ = Click{under->binding(), under->argument()};
-  under->click();
-}
-
-std::optional<Click> UiInput::take_last_click() { return std::exchange(last_click_, std::nullopt); }
 
 }  // namespace engine

@@ -108,7 +108,7 @@ class VerticalLayout final : public Widget {
   void set_spacing(float spacing);
   float padding_top() const { return padding_top_; }
   void set_padding_top(float padding);
-  /// Places the children; the frame loop calls it before hit tests and drawing.
+  /// Places the children; the engine calls it at the end of each frame.
   void arrange() const;
 
  private:

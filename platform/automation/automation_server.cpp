@@ -139,17 +139,13 @@ Finish advance(AutomationServer& server, const Request& r, JsonWriter& out) {
 
 /// Queues a press and a release at `at`; the answer names what the click reached.
 Finish tap_point(AutomationServer& server, engine::Vec2 at) {
-  const auto& take_click = server.services().take_click;
-  if (take_click) {
-    take_click();
-  }
+  server.engine().ui().take_last_click();
   server.engine().queue_input({engine::InputEvent::Kind::pointer_down, at});
   server.engine().queue_input({engine::InputEvent::Kind::pointer_up, at});
   return [&server](JsonWriter& out) {
-    const auto& take = server.services().take_click;
-    const std::optional<std::string> hit = take ? take() : std::nullopt;
+    const std::optional<engine::Click> hit = server.engine().ui().take_last_click();
     out.key("hit");
-    hit ? out.value(std::string_view(*hit)) : out.null();
+    hit ? out.value(std::string_view(hit->binding)) : out.null();
   };
 }
 
@@ -166,7 +162,7 @@ Finish tap(AutomationServer& server, const Request& r, JsonWriter&) {
     throw CommandError("no control on screen is bound to " + op +
                        (argument ? " with argument " + std::to_string(*argument) : std::string()));
   }
-  return tap_point(server, design_centre(tree, button->node()));
+  return tap_point(server, design_centre(button->node()));
 }
 
 Finish tap_at(AutomationServer& server, const Request& r, JsonWriter&) {

@@ -46,8 +46,6 @@ struct AutomationServices {
   std::function<bool()> stopping;
   /// The recording host of `--host record`, for host_calls.
   RecordHost* record_host = nullptr;
-  /// The binding of the button the pointer input clicked since the last call (then forgotten), or nothing.
-  std::function<std::optional<std::string>()> take_click;
   /// Writes a PNG of the current frame; throws std::exception with the reason when it cannot.
   std::function<void(const std::string& path)> screenshot;
   /// The values `field` reads from outside the scene tree.

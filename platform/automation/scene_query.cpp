@@ -8,7 +8,6 @@
 #include <typeindex>
 
 #include "engine/layout/component_types.hpp"
-#include "engine/ui/arrange.hpp"
 #include "engine/ui/transform.hpp"
 
 namespace platform {
@@ -320,9 +319,6 @@ const engine::Button* find_button(const SceneTree& tree, std::string_view bindin
   return found;
 }
 
-engine::Vec2 design_centre(SceneTree& tree, const Node& node) {
-  engine::arrange_layouts(tree);
-  return engine::world_rect(node).centre;
-}
+engine::Vec2 design_centre(const Node& node) { return engine::world_rect(node).centre; }
 
 }  // namespace platform

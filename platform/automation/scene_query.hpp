@@ -51,8 +51,8 @@ void write_tree(const engine::SceneTree& tree, const engine::ComponentTypes& typ
 const engine::Button* find_button(const engine::SceneTree& tree, std::string_view binding,
                                   std::optional<int> argument);
 
-/// The centre of the node's rectangle in design units (its world position), after the vertical layouts
-/// of the tree have placed their children (as a frame's hit test does).
-engine::Vec2 design_centre(engine::SceneTree& tree, const engine::Node& node);
+/// The centre of the node's rectangle in design units (its world position), where the last frame's
+/// layout arrangement put it and where the next frame's hit test finds it.
+engine::Vec2 design_centre(const engine::Node& node);
 
 }  // namespace platform

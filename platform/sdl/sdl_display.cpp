@@ -15,9 +15,7 @@
 #include <vector>
 
 #include "engine/core/log.hpp"
-#include "engine/runtime/engine.hpp"
 #include "engine/scene/scene_tree.hpp"
-#include "engine/ui/arrange.hpp"
 #include "engine/ui/resources.hpp"
 #include "engine/ui/transform.hpp"
 #include "platform/sdl/fd_waker.hpp"
@@ -144,14 +142,10 @@ class HeadlessDisplay final : public Display {
     drawing_ = make_drawing(renderer_.get(), store, std::move(fonts), SDL_PIXELFORMAT_RGB888, surface_.get());
   }
 
-  void frame_done(engine::SceneTree& tree, bool changed) override {
-    if (changed) {
-      engine::arrange_layouts(tree);
-    }
-  }
+  void show(engine::SceneTree& /*tree*/) override {}
+  bool needs_show() const override { return false; }
 
   engine::DrawReport draw(engine::SceneTree& tree) override {
-    engine::arrange_layouts(tree);
     const engine::DrawReport report = drawing_->drawer.draw(tree);
     SDL_RenderFlush(renderer_.get());
     return report;
@@ -164,7 +158,7 @@ class HeadlessDisplay final : public Display {
     save_png(surface_.get(), file);
   }
 
-  bool pump_events(engine::Engine& /*engine*/) override { return true; }
+  bool take_events(std::vector<engine::InputEvent>& /*events*/) override { return true; }
 
   void wait(double timeout_seconds, std::span<const int> fds) override {
     if (!(timeout_seconds > 0.0)) {
@@ -278,14 +272,10 @@ class WindowDisplay final : public Display {
   WindowDisplay(const WindowDisplay&) = delete;
   WindowDisplay& operator=(const WindowDisplay&) = delete;
 
-  void frame_done(engine::SceneTree& tree, bool changed) override {
-    if (changed || needs_present_) {
-      draw(tree);
-    }
-  }
+  void show(engine::SceneTree& tree) override { draw(tree); }
+  bool needs_show() const override { return needs_present_; }
 
   engine::DrawReport draw(engine::SceneTree& tree) override {
-    engine::arrange_layouts(tree);
     SDL_SetRenderTarget(renderer_.get(), target_.get());
     const engine::DrawReport report = drawing_->drawer.draw(tree);
     SDL_SetRenderTarget(renderer_.get(), nullptr);
@@ -312,14 +302,14 @@ class WindowDisplay final : public Display {
     save_png(shot.get(), file);
   }
 
-  bool pump_events(engine::Engine& engine) override {
+  bool take_events(std::vector<engine::InputEvent>& events) override {
     if (pending_) {
-      take(*pending_, engine);
+      take(*pending_, events);
       pending_.reset();
     }
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
-      take(event, engine);
+      take(event, events);
     }
     return !closed_;
   }
@@ -398,7 +388,7 @@ class WindowDisplay final : public Display {
     return box_.to_design(window_x * kx, window_y * ky);
   }
 
-  void take(const SDL_Event& event, engine::Engine& engine) {
+  void take(const SDL_Event& event, std::vector<engine::InputEvent>& events) {
     using Kind = engine::InputEvent::Kind;
     switch (event.type) {
       case SDL_QUIT:
@@ -407,7 +397,6 @@ class WindowDisplay final : public Display {
       case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           fit();
-          engine.tree().mark_changed();
         } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
           needs_present_ = true;
         }
@@ -415,23 +404,22 @@ class WindowDisplay final : public Display {
       case SDL_RENDER_TARGETS_RESET:
         drawing_->drawer.invalidate();
         needs_present_ = true;
-        engine.tree().mark_changed();
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
         // Touches arrive as finger events; the mouse events SDL makes from them would count twice.
         if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID) {
-          engine.queue_input({event.type == SDL_MOUSEBUTTONDOWN ? Kind::pointer_down : Kind::pointer_up,
+          events.push_back({event.type == SDL_MOUSEBUTTONDOWN ? Kind::pointer_down : Kind::pointer_up,
                               design_point(static_cast<float>(event.button.x), static_cast<float>(event.button.y))});
         }
         break;
       case SDL_FINGERDOWN:
       case SDL_FINGERUP:
-        take_finger(event.tfinger, event.type == SDL_FINGERDOWN, engine);
+        take_finger(event.tfinger, event.type == SDL_FINGERDOWN, events);
         break;
       case SDL_KEYUP:
         if (event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_AC_BACK) {
-          engine.queue_input({Kind::back_up, {}});
+          events.push_back({Kind::back_up, {}});
         }
         break;
       default:
@@ -440,7 +428,7 @@ class WindowDisplay final : public Display {
   }
 
   // One finger at a time acts as the pointer: the first down until it lifts.
-  void take_finger(const SDL_TouchFingerEvent& finger, bool down, engine::Engine& engine) {
+  void take_finger(const SDL_TouchFingerEvent& finger, bool down, std::vector<engine::InputEvent>& events) {
     if (down == finger_down_ || (!down && finger.fingerId != finger_)) {
       return;
     }
@@ -449,7 +437,7 @@ class WindowDisplay final : public Display {
     int out_w = 0;
     int out_h = 0;
     SDL_GetRendererOutputSize(renderer_.get(), &out_w, &out_h);
-    engine.queue_input({down ? engine::InputEvent::Kind::pointer_down : engine::InputEvent::Kind::pointer_up,
+    events.push_back({down ? engine::InputEvent::Kind::pointer_down : engine::InputEvent::Kind::pointer_up,
                         box_.to_design(finger.x * static_cast<float>(out_w), finger.y * static_cast<float>(out_h))});
   }
 

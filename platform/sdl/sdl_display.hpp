@@ -1,7 +1,8 @@
 // Where the program shows its pages: a window with an accelerated renderer (the 1080 x 1920 design
 // area scaled into it with its aspect kept), or a headless software frame of 1080 x 1920 pixels that
-// needs no display at all. Draws the scene tree through the engine's drawer (only the region that
-// changed), takes screenshots, turns window input into engine input events and sleeps while idle.
+// needs no display at all. Draws the scene tree as the engine's last frame left it (layouts arranged)
+// through the engine's drawer, only the region that changed; takes screenshots, turns window input into
+// engine input events and sleeps while idle.
 // Only engine and standard types appear here; SDL stays inside the backend.
 #pragma once
 
@@ -10,11 +11,12 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "engine/runtime/input.hpp"
 #include "engine/ui/draw.hpp"
 
 namespace engine {
-class Engine;
 class PictureStore;
 class SceneTree;
 }  // namespace engine
@@ -40,9 +42,12 @@ class Display {
  public:
   virtual ~Display() = default;
 
-  /// The engine's frame observer: keeps layouts arranged whenever something changed, and in a window
-  /// draws and presents when something changed or the window needs it. Headless, nothing is drawn here.
-  virtual void frame_done(engine::SceneTree& tree, bool changed) = 0;
+  /// Shows the frame: in a window, draws what changed and presents it. Headless there is nothing to show
+  /// and nothing is drawn (a whole software frame costs milliseconds): frames are drawn for screenshots.
+  virtual void show(engine::SceneTree& tree) = 0;
+  /// The window must be shown again although the tree did not change: it was resized or exposed, or its
+  /// frame was lost. Headless: never.
+  virtual bool needs_show() const = 0;
   /// Draws the region that changed since the previous draw now (in a window: and presents it).
   virtual engine::DrawReport draw(engine::SceneTree& tree) = 0;
   /// The next draw repaints everything.
@@ -50,11 +55,11 @@ class Display {
   /// Brings the frame up to date and writes it as a PNG (via a temporary file renamed into place).
   /// Throws DisplayError when it cannot be written.
   virtual void screenshot(engine::SceneTree& tree, const std::filesystem::path& file) = 0;
-  /// Moves window events into the engine: pointer presses and releases (mouse and touch) as input in
-  /// design units, Escape and the Back key as a Back release; a resize marks the tree changed and an
-  /// expose has the next frame_done present the frame again. Returns false once the window has been
-  /// asked to close. Headless: nothing to take, always true.
-  virtual bool pump_events(engine::Engine& engine) = 0;
+  /// Takes the window's events, appending to `events` the pointer presses and releases (mouse and touch)
+  /// in design units and Escape or the Back key as a Back release; a resize or an expose makes
+  /// `needs_show` true. Returns false once the window has been asked to close. Headless: nothing to
+  /// take, always true.
+  virtual bool take_events(std::vector<engine::InputEvent>& events) = 0;
   /// Sleeps until `timeout_seconds` have passed (infinity: no limit), a window event arrives or one of
   /// `fds` becomes readable, without using CPU meanwhile. Returns at once for a timeout of 0 or less.
   virtual void wait(double timeout_seconds, std::span<const int> fds) = 0;

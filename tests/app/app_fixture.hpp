@@ -29,7 +29,6 @@
 #include "engine/runtime/engine.hpp"
 #include "engine/scene/node.hpp"
 #include "engine/store/save_store.hpp"
-#include "engine/ui/hit_test.hpp"
 #include "engine/ui/widgets.hpp"
 #include "platform/automation/scene_query.hpp"
 #include "platform/host/record_host.hpp"
@@ -136,12 +135,11 @@ class AppTest : public ::testing::Test {
   ScopedAppState app_state_;
 
  protected:
-  explicit AppTest(Options options = {}) : options_(options), clock(options.fps), host(clock), engine(clock), ui(engine.tree()) {
+  explicit AppTest(Options options = {}) : options_(options), clock(options.fps), host(clock), engine(clock) {
     engine::Log::instance().set_echo(false);
     engine::Log::instance().take();
     engine.set_host(&host);
     engine.set_store(&store);
-    engine.set_pointer_handler([this](const engine::InputEvent& event) { ui.handle(event); });
     engine.tree().register_scene("Main", [this](engine::SceneTree& tree) {
       if (bare_parts_) {
         BuildBareMain(tree, *bare_parts_);
@@ -199,11 +197,11 @@ class AppTest : public ::testing::Test {
     if (button == nullptr) {
       throw std::logic_error("no shown control bound to " + std::string(op));
     }
-    const engine::Vec2 at = platform::design_centre(engine.tree(), button->node());
+    const engine::Vec2 at = platform::design_centre(button->node());
     engine.queue_input({engine::InputEvent::Kind::pointer_down, at});
     engine.queue_input({engine::InputEvent::Kind::pointer_up, at});
     engine.run_frame();
-    std::optional<engine::Click> click = ui.take_last_click();
+    std::optional<engine::Click> click = engine.ui().take_last_click();
     return click ? std::optional(click->binding) : std::nullopt;
   }
   void Back() {
@@ -272,7 +270,6 @@ class AppTest : public ::testing::Test {
   engine::MemorySaveStore store;
   std::unique_ptr<platform::CurlHttpClient> http;
   engine::Engine engine;
-  engine::UiInput ui;
 
  private:
   void Load() {

@@ -119,7 +119,7 @@ TEST_F(FirstRun, ThePopUpKeepsTapsFromTheHomePageBelow) {
   Start();
   Frames(30);
   Calls();
-  const engine::Vec2 connect = platform::design_centre(engine.tree(), Node("Canvas/Pages/MainView/Connect/Button"));
+  const engine::Vec2 connect = platform::design_centre(Node("Canvas/Pages/MainView/Connect/Button"));
   engine.queue_input({engine::InputEvent::Kind::pointer_down, connect});
   engine.queue_input({engine::InputEvent::Kind::pointer_up, connect});
   Frames(1);

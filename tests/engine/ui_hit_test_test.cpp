@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/clock.hpp"
+#include "engine/runtime/engine.hpp"
+#include "engine/runtime/ui_input.hpp"
 #include "engine/scene/node.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/ui/hit_test.hpp"
@@ -244,21 +247,47 @@ TEST(UiInput, AFailingActionStillCountsAsTheClick) {
   EXPECT_EQ(click->binding, "MainView.ClickConnect");
 }
 
-TEST(UiInput, LayoutsAreArrangedBeforeTheHitTest) {
-  HitTestScene scene;
-  Node& list = scene.canvas->add_child("List");
+// The engine's frame ends with the arrangement of layouts, after every change the frame made, so that the
+// next frame's taps and any read in between see the stacked places.
+TEST(EngineInput, TapsHitTheRowsWhereTheLastFrameArrangedThem) {
+  engine::ManualClock clock{60};
+  engine::Engine engine(clock);
+  Node& canvas = engine.tree().add_root("Canvas");
+  canvas.set_size({1080, 1920});
+  Node& list = canvas.add_child("List");
+  list.set_position({0, 500, 0});
   list.set_size({600, 600});
   list.add_component<engine::VerticalLayout>();
-  list.set_position({0, 500, 0});
-  scene.add_button(list, "Row0", {0, 0}, {600, 100}, "List.Row", 0);
-  scene.add_button(list, "Row1", {0, 0}, {600, 100}, "List.Row", 1);
-  engine::UiInput input(scene.tree);
-  // The list's top is at 800; the second row spans 600..700.
-  input.handle(down({0, 650}));
-  input.handle(up({0, 650}));
-  const auto click = input.take_last_click();
-  ASSERT_TRUE(click.has_value());
-  EXPECT_EQ(click->argument, 1);
+  std::vector<int> clicks;
+  auto add_row = [&](const std::string& name, int argument) -> Node& {
+    Node& row = list.add_child(name);
+    row.set_size({600, 100});
+    row.add_component<Button>().set_action("List.Row", argument, [&clicks, argument] { clicks.push_back(argument); });
+    return row;
+  };
+  Node& row0 = add_row("Row0", 0);
+  Node& row1 = add_row("Row1", 1);
+  Node& hide = canvas.add_child("Hide");
+  hide.set_position({0, -600, 0});
+  hide.set_size({200, 100});
+  hide.add_component<Button>().set_action("Page.Hide", std::nullopt, [&row0] { row0.set_active(false); });
+  auto tap = [&engine](engine::Vec2 at) {
+    engine.queue_input(down(at));
+    engine.queue_input(up(at));
+    engine.run_frame();
+    const auto click = engine.ui().take_last_click();
+    return click ? click->binding + (click->argument ? "/" + std::to_string(*click->argument) : "") : std::string();
+  };
+
+  EXPECT_TRUE(engine.run_frame().changed);
+  // The list's top is at 800: the first row spans 700..800, the second 600..700.
+  EXPECT_EQ(row1.position().y, 150.0F) << "arranged by the end of the frame, before anyone reads it";
+  EXPECT_EQ(tap({0, 650}), "List.Row/1");
+  EXPECT_EQ(tap({0, -600}), "Page.Hide");
+  EXPECT_EQ(row1.position().y, 250.0F) << "the frame that hid the first row moved the second up";
+  EXPECT_EQ(tap({0, 750}), "List.Row/1");
+  EXPECT_EQ(clicks, (std::vector<int>{1, 1}));
+  EXPECT_FALSE(engine.run_frame().changed) << "a frame that changed nothing reports so";
 }
 
 }  // namespace

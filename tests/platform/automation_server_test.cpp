@@ -15,7 +15,6 @@
 #include "engine/layout/component_types.hpp"
 #include "engine/runtime/engine.hpp"
 #include "engine/store/save_store.hpp"
-#include "engine/ui/hit_test.hpp"
 #include "engine/ui/widgets.hpp"
 #include "platform/automation/automation_server.hpp"
 #include "platform/host/record_host.hpp"
@@ -110,27 +109,18 @@ engine::Node& add_sized(engine::Node& parent, std::string name, engine::Vec3 at,
 class AutomationServerTest : public ::testing::Test {
  protected:
   explicit AutomationServerTest(bool manual = true)
-      : clock_(manual ? std::unique_ptr<engine::Clock>(std::make_unique<engine::ManualClock>(60))
-                      : std::unique_ptr<engine::Clock>(std::make_unique<engine::RealClock>())),
-        host_(*clock_),
-        engine_(*clock_),
-        input_(engine_.tree()) {
+      : clock_(manual ? static_cast<engine::Clock&>(manual_clock_) : real_clock_), host_(clock_), engine_(clock_) {
     engine_.set_host(&host_);
     engine_.set_store(&store_);
-    engine_.set_pointer_handler([this](const engine::InputEvent& e) { input_.handle(e); });
     engine_.tree().register_scene("Test", [this](engine::SceneTree& tree) { build(tree); });
     engine_.tree().load_scene("Test");
     platform::AutomationServices services;
     services.engine = &engine_;
     services.component_types = &types_;
-    services.manual_clock = manual ? static_cast<engine::ManualClock*>(clock_.get()) : nullptr;
+    services.manual_clock = manual ? &manual_clock_ : nullptr;
     services.run_frame = [this] { engine_.run_frame(); };
     services.stopping = [this] { return engine_.frames() >= stop_at_frame_; };
     services.record_host = &host_;
-    services.take_click = [this]() -> std::optional<std::string> {
-      auto click = input_.take_last_click();
-      return click ? std::optional(click->binding) : std::nullopt;
-    };
     services.screenshot = [](const std::string& path) {
       if (path.empty()) {
         throw std::runtime_error("no file named");
@@ -188,11 +178,12 @@ class AutomationServerTest : public ::testing::Test {
   }
 
   const engine::ComponentTypes types_ = test_page_types();
-  std::unique_ptr<engine::Clock> clock_;
+  engine::ManualClock manual_clock_{60};
+  engine::RealClock real_clock_;
+  engine::Clock& clock_;
   platform::RecordHost host_;
   engine::MemorySaveStore store_;
   engine::Engine engine_;
-  engine::UiInput input_;
   FakeTransport transport_;
   std::optional<platform::AutomationServer> server_;
   /// The frame count at which the program is taken to be asked to stop.
@@ -385,11 +376,10 @@ TEST_F(AutomationServerTest, SendAndKeyAnswerAfterTheFrameThatTookThem) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "host message Ping for unknown object Nobody");
 
-  bool back_seen = false;
-  engine_.set_frame_observer([&](bool) { back_seen = back_seen || engine_.back_released(); });
   a = ask(R"({"id":2,"cmd":"key","key":"back"})");
   EXPECT_TRUE(a->ok());
-  EXPECT_TRUE(back_seen);
+  EXPECT_EQ(engine_.frames(), frames + 2);
+  EXPECT_TRUE(engine_.back_released()) << "the frame the key answered after took the Back release";
   a = ask(R"({"id":3,"cmd":"key","key":"home"})");
   EXPECT_FALSE(a->ok());
 }

@@ -13,7 +13,6 @@
 #include "engine/core/log.hpp"
 #include "engine/runtime/engine.hpp"
 #include "engine/scene/node.hpp"
-#include "engine/ui/hit_test.hpp"
 #include "engine/ui/resources.hpp"
 #include "engine/ui/widgets.hpp"
 #include "platform/sdl/sdl_display.hpp"
@@ -36,8 +35,6 @@ class WindowTest : public ::testing::Test {
     } catch (const platform::DisplayError& e) {
       GTEST_SKIP() << "no window on this machine: " << e.what();
     }
-    engine.set_pointer_handler([this](const engine::InputEvent& e) { input.handle(e); });
-    engine.set_frame_observer([this](bool changed) { display->frame_done(engine.tree(), changed); });
     engine::Node& root = engine.tree().add_root("Canvas");
     engine::Node& button = root.add_child("Connect");
     button.set_position({0, 300, 0});
@@ -69,14 +66,21 @@ class WindowTest : public ::testing::Test {
     e.button.y = at.y;
     SDL_PushEvent(&e);
   }
+  // A frame as the program's loop runs it: the window's events into the engine, the engine's frame, then
+  // the window shown when something changed or it needs it.
   void frame() {
-    ASSERT_TRUE(display->pump_events(engine));
-    engine.run_frame();
+    std::vector<engine::InputEvent> events;
+    ASSERT_TRUE(display->take_events(events));
+    for (const engine::InputEvent& e : events) {
+      engine.queue_input(e);
+    }
+    if (engine.run_frame().changed || display->needs_show()) {
+      display->show(engine.tree());
+    }
   }
 
   engine::ManualClock clock{60};
   engine::Engine engine{clock};
-  engine::UiInput input{engine.tree()};
   engine::PictureStore pictures{fs::temp_directory_path()};
   std::unique_ptr<platform::Display> display;
   int clicks = 0;
@@ -125,7 +129,8 @@ TEST_F(WindowTest, EscapeIsTheBackKeyAndClosingEndsTheLoop) {
   SDL_Event quit{};
   quit.type = SDL_QUIT;
   SDL_PushEvent(&quit);
-  EXPECT_FALSE(display->pump_events(engine));
+  std::vector<engine::InputEvent> events;
+  EXPECT_FALSE(display->take_events(events));
 }
 
 TEST_F(WindowTest, AScreenshotOfTheWindowShowsTheFrameAtItsSize) {
