@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -115,6 +116,27 @@ TEST_F(WindowTest, ATouchIsAPressAndReleaseAtTheFingersPlace) {
   }
   frame();
   EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(WindowTest, AFrameIsShownWhenItChangedOrWhenTheWindowAsksForIt) {
+  EXPECT_TRUE(display->needs_show()) << "a new window has nothing on it yet";
+  frame();
+  EXPECT_FALSE(display->needs_show());
+  const std::vector<std::string> lines = engine::Log::instance().take();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "first frame presented"), lines.end());
+  frame();
+  EXPECT_FALSE(display->needs_show()) << "nothing changed, nothing asked for";
+  SDL_Event expose{};
+  expose.type = SDL_WINDOWEVENT;
+  expose.window.event = SDL_WINDOWEVENT_EXPOSED;
+  SDL_PushEvent(&expose);
+  std::vector<engine::InputEvent> events;
+  ASSERT_TRUE(display->take_events(events));
+  EXPECT_TRUE(events.empty()) << "an expose is the window's own business";
+  EXPECT_TRUE(display->needs_show());
+  ASSERT_FALSE(engine.run_frame().changed);
+  display->show(engine.tree());
+  EXPECT_FALSE(display->needs_show()) << "showing presented the frame again";
 }
 
 TEST_F(WindowTest, EscapeIsTheBackKeyAndClosingEndsTheLoop) {
