@@ -339,6 +339,12 @@ class AppTest : public ::testing::Test {
     AddWidget<engine::Label>(*success, "Country", "m_Country");
     AddWidget<engine::Image>(*success, "CountryIcon", "m_CountryIcon");
     AddReadouts(*speed);
+    for (const char* field : {"m_Speed", "m_State", "m_Country"}) {
+      AddWidget<engine::Label>(*speed, field + 2, field);
+    }
+    for (const char* field : {"m_SpeedFill", "m_ChatFill", "m_WebFill", "m_GameFill", "m_MovieFill", "m_CountryIcon"}) {
+      AddWidget<engine::Image>(*speed, field + 2, field);
+    }
     auto& fill = overlay->add_child("Fill");
     fill.add_component<engine::Image>().set_fill_amount(0.7F);
     auto& content = overlay->add_child("Content");
