@@ -31,7 +31,8 @@ TEST_P(DesktopHost, AConnectCompletesOffThePhoneAndNoHostCallIsAttempted) {
 
   EXPECT_EQ(s.Tap("MainView.ClickConnect"), "MainView.ClickConnect");
   std::vector<std::string> lines;
-  for (const simdjson::dom::element line : s.Call("log").at("lines").get_array()) {
+  const e2e::Answer log = s.Call("log");
+  for (const simdjson::dom::element line : log.at("lines").get_array()) {
     lines.emplace_back(std::string_view(line));
   }
   EXPECT_EQ(lines, std::vector<std::string>{"AndroidControl call succ"});
