@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# The flood benchmark (not a test): the real program with an exec host that reports CONNECTED and then
-# 100,000 traffic reports a second, for SECONDS real seconds, once on the real clock (frames as the loop
-# runs them) and once on the manual clock driven through the automation interface as fast as it answers
-# (`advance` one simulated second at a time). Prints the peak resident memory, the resident memory at the
-# end and the CPU use of the program in each.
+# The flood benchmark (not a test): the real program with an exec host that, once the home page shows,
+# reports CONNECTED and then 100,000 traffic reports a second, for SECONDS real seconds of flood, once on the
+# real clock (frames as the loop runs them) and once on the manual clock driven through the automation
+# interface as fast as it answers (`advance` one simulated second at a time). Prints the peak resident
+# memory, the resident memory at the end and the CPU use of the program over the flood in each.
 #   bench/flood/flood_harness.sh [BUILD_DIR] [SECONDS]
 set -euo pipefail
 build=${1:-build/dev}
@@ -36,6 +36,7 @@ report() { # PID MODE START_TICKS START_NS
 rm -rf "$work/data"
 "$program" --headless --host "exec:$flood_host" --data-dir "$work/data" 2>"$work/real.log" &
 pid=$!
+sleep 6
 start_ticks=$(cpu_ticks "$pid")
 start_ns=$(date +%s%N)
 sleep "$duration"
@@ -47,6 +48,9 @@ rm -rf "$work/data"
 coproc program { exec "$program" --headless --clock manual --automation stdio --host "exec:$flood_host" \
   --data-dir "$work/data" 2>"$work/manual.log"; }
 pid=$program_PID
+echo '{"id":0,"cmd":"advance","seconds":6}' >&"${program[1]}"
+read -r answer <&"${program[0]}"
+sleep 1
 start_ticks=$(cpu_ticks "$pid")
 start_ns=$(date +%s%N)
 end=$((SECONDS + duration))

@@ -1,6 +1,6 @@
-// A host for the flood benchmark (bench/flood/flood_harness.sh): reports CONNECTED once, then writes traffic
-// reports at a steady RATE a second (100000 unless given) for as long as the front end reads them, paced in
-// 1 ms slices. Host calls on its stdin are read and ignored, so the front end's calls never stall.
+// A host for the flood benchmark (bench/flood/flood_harness.sh): once the splash has handed over to the home
+// page (6 s after its start, in real time), reports CONNECTED, then writes traffic reports at a steady RATE a
+// second (100000 unless given) for as long as the front end reads them, paced in 1 ms slices. Host calls on its stdin are read and ignored, so the front end's calls never stall.
 //   vpnui_flood_host [RATE]
 #include <unistd.h>
 
@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
     while (::read(STDIN_FILENO, buffer, sizeof buffer) > 0) {
     }
   }).detach();
+  std::this_thread::sleep_for(std::chrono::seconds(6));
   const std::string connected = R"({"object":"AndroidHelper","message":"ConnectCallback","payload":"{\"tp\":2}"})" "\n";
   if (::write(STDOUT_FILENO, connected.data(), connected.size()) < 0) {
     return 0;

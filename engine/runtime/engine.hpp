@@ -37,7 +37,7 @@ class Engine {
   using HttpDone = std::function<void(const HttpResult&)>;
 
   /// Most host messages one frame delivers; the rest wait for the next frames.
-  static constexpr std::size_t kMessagesPerFrame = 256;
+  static constexpr std::size_t kMessagesPerFrame = 32;
 
   explicit Engine(Clock& clock);
   ~Engine();
