@@ -122,10 +122,16 @@ std::vector<std::shared_ptr<Node>> Layout::build() const {
       apply(node->add_component<Image>(), *n.image);
     }
     if (n.button) {
-      node->add_component<Button>();
+      Button& button = node->add_component<Button>();
+      if (n.button->pressed) {
+        button.set_pressed_picture(*n.button->pressed);
+      }
     }
     if (n.vertical_layout) {
       apply(node->add_component<VerticalLayout>(), *n.vertical_layout);
+    }
+    if (n.scroll_view) {
+      node->add_component<ScrollView>();
     }
     for (const ComponentForm& c : n.components) {
       components[c.index] = &c.attach(*node);

@@ -13,6 +13,7 @@
 
 #include "engine/layout/component_types.hpp"
 #include "engine/scene/math.hpp"
+#include "engine/ui/scroll_view.hpp"
 #include "engine/ui/widgets.hpp"
 
 namespace engine {
@@ -46,7 +47,11 @@ struct ButtonForm {
   std::function<void(Component&, std::int32_t)> invoke;
   /// Index of the component the binding reaches (the first of its type in tree order).
   std::size_t target = 0;
+  /// The picture its node's image shows while the control is held.
+  std::optional<std::string> pressed;
 };
+
+struct ScrollViewForm {};
 
 struct VerticalLayoutForm {
   std::optional<float> spacing;
@@ -89,6 +94,7 @@ struct NodeForm {
   std::optional<ImageForm> image;
   std::optional<ButtonForm> button;
   std::optional<VerticalLayoutForm> vertical_layout;
+  std::optional<ScrollViewForm> scroll_view;
   std::vector<ComponentForm> components;
 };
 

@@ -248,6 +248,10 @@ class Reader {
         n.button = read_button(value, in);
       } else if (key == "vertical_layout") {
         n.vertical_layout = read_vertical_layout(value, in);
+      } else if (key == "scroll_view") {
+        for_each_member(as_object(value, in / key, "an object"), in / key, "property",
+                        [&](std::string_view property, element) { fail(in / key, "unknown property " + in_quotes(property)); });
+        n.scroll_view = ScrollViewForm{};
       } else if (key == "components") {
         read_components(value, id, at);
       } else if (key == "children") {
@@ -330,6 +334,8 @@ class Reader {
           fail(p, "expected a whole number in range");
         }
         s.argument = static_cast<std::int32_t>(arg);
+      } else if (key == "pressed") {
+        s.pressed = text(v, p);
       } else {
         fail(in, "unknown property " + in_quotes(key));
       }
@@ -523,6 +529,10 @@ class Reader {
     if (target == typeid(VerticalLayout)) {
       present = n.vertical_layout.has_value();
       return "vertical_layout";
+    }
+    if (target == typeid(ScrollView)) {
+      present = n.scroll_view.has_value();
+      return "scroll_view";
     }
     present = true;
     return nullptr;

@@ -1,5 +1,5 @@
-// Input events as the frame loop takes them: pointer presses and releases in design units (origin at
-// the page centre, y up) and the release of the Back key.
+// Input events as the frame loop takes them: pointer presses, moves and releases and wheel turns in design
+// units (origin at the page centre, y up), and the release of the Back key.
 #pragma once
 
 #include "engine/scene/math.hpp"
@@ -7,9 +7,12 @@
 namespace engine {
 
 struct InputEvent {
-  enum class Kind { pointer_down, pointer_up, back_up };
+  enum class Kind { pointer_down, pointer_move, pointer_up, wheel, back_up };
   Kind kind = Kind::pointer_down;
   Vec2 at{};
+  /// Wheel turns in notches, positive to show later content (as turning a wheel down does); fractions
+  /// come from touchpads.
+  float notches = 0.0F;
 };
 
 }  // namespace engine

@@ -1,6 +1,8 @@
-// The engine's input dispatch for pointers: a press picks the button under the finger, a release clicks it
-// when it lands on the same button. The engine runs it in the input step of each frame, on layouts the
-// previous frame arranged.
+// The engine's input dispatch for pointers: a press picks the button under the finger (shown pressed) and
+// the scroll view it lies in; moves go to that scroll view, and once they make a drag the button loses the
+// press; a release clicks the button when it lands on the same one and the scroll view took it as a tap. A
+// wheel turn goes to the scroll view under the pointer. The engine runs it in the input step of each frame,
+// on layouts the previous frame arranged.
 #pragma once
 
 #include <memory>
@@ -14,6 +16,7 @@ namespace engine {
 class Button;
 class Node;
 class SceneTree;
+class ScrollView;
 
 /// A click as the automation interface reports it: the operation the button is bound to and its argument.
 struct Click {
@@ -32,9 +35,19 @@ class UiInput {
   std::optional<Click> take_last_click();
 
  private:
+  void press(Vec2 at);
+  void move(Vec2 at);
+  void release(Vec2 at);
+  // The pressed button while its node lives and still carries it.
+  Button* pressed_button() const;
+  ScrollView* pressed_scroll() const;
+  void unpress();
+
   const SceneTree& tree_;
   std::weak_ptr<Node> pressed_node_;
-  const Button* pressed_ = nullptr;
+  Button* pressed_ = nullptr;
+  std::weak_ptr<Node> scroll_node_;
+  ScrollView* scroll_ = nullptr;
   std::optional<Click> last_click_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "engine/scene/node.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "engine/ui/scroll_view.hpp"
 #include "engine/ui/widgets.hpp"
 
 namespace engine {
@@ -10,6 +11,12 @@ namespace {
 void arrange_subtree(Node& node) {
   if (!node.active_self() || node.destroy_requested()) {
     return;
+  }
+  // A scroll view sizes and places its content before the content's own layout stacks the rows in it.
+  for (const auto& c : node.components()) {
+    if (auto* scroll = dynamic_cast<ScrollView*>(c.get())) {
+      scroll->arrange();
+    }
   }
   for (const auto& c : node.components()) {
     if (const auto* layout = dynamic_cast<const VerticalLayout*>(c.get())) {

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <unordered_map>
 
 #include "engine/scene/node.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "engine/ui/scroll_view.hpp"
 #include "engine/ui/transform.hpp"
 #include "engine/ui/widgets.hpp"
 
@@ -65,18 +67,23 @@ std::vector<bool> longest_increasing(const std::vector<std::size_t>& values) {
 }  // namespace
 
 bool SceneDrawer::Item::same_pixels(const Item& o) const {
-  return is_text == o.is_text && content == o.content && rect == o.rect && color == o.color && method == o.method &&
+  return is_text == o.is_text && content == o.content && rect == o.rect && clip == o.clip && color == o.color &&
+         method == o.method &&
          fill == o.fill && font_size == o.font_size && h_align == o.h_align && v_align == o.v_align && wrap == o.wrap &&
          bold == o.bold;
 }
 
 void SceneDrawer::collect(const SceneTree& tree, std::vector<Item>& out) {
-  std::function<void(const Node&, const WorldTransform&)> visit = [&](const Node& node, const WorldTransform& parent) {
+  std::function<void(const Node&, const WorldTransform&, const std::optional<ScreenRect>&)> visit =
+      [&](const Node& node, const WorldTransform& parent, const std::optional<ScreenRect>& clip) {
     if (!node.active_self() || node.destroy_requested()) {
       return;
     }
     const WorldTransform world = compose(parent, node);
     const ScreenRect rect = to_screen(world_rect(node, world));
+    if (clip && !rect.empty() && !rect.intersects(*clip)) {
+      return;
+    }
     for (const auto& c : node.components()) {
       Item item;
       if (const auto* image = dynamic_cast<const Image*>(c.get())) {
@@ -111,14 +118,26 @@ void SceneDrawer::collect(const SceneTree& tree, std::vector<Item>& out) {
       } else {
         continue;
       }
+      if (clip) {
+        item.clip = *clip;
+        item.clipped = true;
+        item.bounds = item.bounds.intersected(*clip);
+        if (item.bounds.empty()) {
+          continue;
+        }
+      }
       out.push_back(std::move(item));
     }
+    std::optional<ScreenRect> inner = clip;
+    if (node.get_component<ScrollView>() != nullptr) {
+      inner = clip ? clip->intersected(rect) : rect;
+    }
     for (const auto& child : node.children()) {
-      visit(*child, world);
+      visit(*child, world, inner);
     }
   };
   for (const Node* root : tree.roots()) {
-    visit(*root, WorldTransform{});
+    visit(*root, WorldTransform{}, std::nullopt);
   }
 }
 
@@ -172,10 +191,65 @@ std::vector<ScreenRect> SceneDrawer::changed_regions(const std::vector<Item>& it
   return regions;
 }
 
+namespace {
+
+// The parts of `r` outside `cut`: up to four bands above, below, left and right of it.
+void subtract(const ScreenRect& r, const ScreenRect& cut, std::vector<ScreenRect>& out) {
+  const ScreenRect inside = r.intersected(cut);
+  if (inside.empty()) {
+    out.push_back(r);
+    return;
+  }
+  const ScreenRect bands[] = {
+      {r.x, r.y, r.w, inside.y - r.y},
+      {r.x, inside.bottom(), r.w, r.bottom() - inside.bottom()},
+      {r.x, inside.y, inside.x - r.x, inside.h},
+      {inside.right(), inside.y, r.right() - inside.right(), inside.h},
+  };
+  for (const ScreenRect& band : bands) {
+    if (!band.empty()) {
+      out.push_back(band);
+    }
+  }
+}
+
+}  // namespace
+
+// Clipped widgets are painted by cutting the region into pieces that lie wholly inside or wholly outside
+// each viewport: the canvas only clips to the region it paints, so each piece draws exactly the widgets
+// that may show there.
 void SceneDrawer::paint(const std::vector<Item>& items, const ScreenRect& region) {
+  std::vector<ScreenRect> clips;
+  for (const Item& item : items) {
+    if (item.clipped && item.bounds.intersects(region) && std::find(clips.begin(), clips.end(), item.clip) == clips.end()) {
+      clips.push_back(item.clip);
+    }
+  }
+  // Outer viewports first, so that a nested one's piece is painted over its outer one's.
+  std::sort(clips.begin(), clips.end(), [](const ScreenRect& a, const ScreenRect& b) { return a.area() > b.area(); });
+  std::vector<ScreenRect> outside{region};
+  for (const ScreenRect& clip : clips) {
+    paint_piece(items, region.intersected(clip));
+    std::vector<ScreenRect> rest;
+    for (const ScreenRect& piece : outside) {
+      subtract(piece, clip, rest);
+    }
+    outside = std::move(rest);
+  }
+  for (const ScreenRect& piece : outside) {
+    paint_piece(items, piece);
+  }
+}
+
+void SceneDrawer::paint_piece(const std::vector<Item>& items, const ScreenRect& piece) {
+  if (piece.empty()) {
+    return;
+  }
+  const ScreenRect& region = piece;
   canvas_.begin_region(region);
   for (const Item& item : items) {
-    if (!item.bounds.intersects(region)) {
+    if (!item.bounds.intersects(region) ||
+        (item.clipped && region.intersected(item.clip) != region)) {
       continue;
     }
     if (item.is_text) {

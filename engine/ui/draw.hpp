@@ -1,7 +1,9 @@
 // Draws the scene tree through a Canvas in draw order (roots in order, a parent before its children,
 // later siblings over earlier ones), redrawing only what changed: each draw compares the list of what
 // is shown with the previous draw's and repaints the old and new rectangles of whatever differs (a
-// widget that appeared, went, changed a property or moved in the draw order).
+// widget that appeared, went, changed a property or moved in the draw order). Below a scroll view only the
+// part inside its viewport is drawn, and a node there whose rectangle lies wholly outside the viewport is
+// skipped with its subtree, so a long list costs what its visible rows cost.
 #pragma once
 
 #include <string>
@@ -38,7 +40,11 @@ class SceneDrawer {
     bool is_text = false;
     std::string content;  // the picture path or the text
     ScreenRect rect;
+    // Where the widget may paint: its pixels' extent, cut by the viewports above it.
     ScreenRect bounds;
+    // The viewport cut the widget lies under; only set below a scroll view.
+    ScreenRect clip;
+    bool clipped = false;
     Color color;
     FillMethod method = FillMethod::none;
     float fill = 1.0F;
@@ -55,6 +61,7 @@ class SceneDrawer {
 
   void collect(const SceneTree& tree, std::vector<Item>& out);
   void paint(const std::vector<Item>& items, const ScreenRect& region);
+  void paint_piece(const std::vector<Item>& items, const ScreenRect& piece);
   std::vector<ScreenRect> changed_regions(const std::vector<Item>& items) const;
 
   Canvas& canvas_;

@@ -7,13 +7,23 @@
 namespace engine {
 
 class Button;
+class ScrollView;
 class SceneTree;
 
 /// The button a tap at `design_point` goes to, or nullptr. Nodes are tried in reverse draw order (the
 /// last root's last descendant first; a parent after its children), only those active in the hierarchy.
-/// The first node whose rectangle holds the point and that is a tap target (it has a Button, or an
-/// Image that blocks taps) decides: the tap goes to the Button on it or on its nearest ancestor, else to
-/// nothing (a page background stops taps from reaching the page below).
+/// The first node whose rectangle holds the point and that is a tap target (it has a Button, a ScrollView
+/// or an Image that blocks taps) decides: the tap goes to the Button on it or on its nearest ancestor, else
+/// to nothing (a page background stops taps from reaching the page below). Below a scroll view only what
+/// lies inside its viewport can be hit.
 Button* hit_test(const SceneTree& tree, Vec2 design_point);
+
+/// What a press at a point reaches: the button as hit_test finds it and the scroll view the deciding
+/// node lies in (a scroll view's own viewport decides a press on it), each or both absent.
+struct Hit {
+  Button* button = nullptr;
+  ScrollView* scroll = nullptr;
+};
+Hit hit_at(const SceneTree& tree, Vec2 design_point);
 
 }  // namespace engine

@@ -101,6 +101,25 @@ void Button::set_action(std::string binding, std::optional<int> argument, std::f
   action_ = std::move(action);
 }
 
+void Button::set_pressed_picture(std::string path) { pressed_picture_ = std::move(path); }
+
+void Button::set_pressed(bool pressed) {
+  if (pressed_ == pressed) {
+    return;
+  }
+  pressed_ = pressed;
+  Image* image = node().get_component<Image>();
+  if (image == nullptr || pressed_picture_.empty()) {
+    return;
+  }
+  if (pressed) {
+    released_picture_ = image->picture();
+    image->set_picture(pressed_picture_);
+  } else {
+    image->set_picture(std::move(released_picture_));
+  }
+}
+
 void Button::click() const {
   if (action_) {
     action_();
@@ -116,6 +135,18 @@ void VerticalLayout::set_padding_top(float padding) {
   if (assign(padding_top_, padding)) {
     changed();
   }
+}
+
+float VerticalLayout::extent() const {
+  float used = 2.0F * padding_top_;
+  int shown = 0;
+  for (const auto& child : node().children()) {
+    if (child->active_self() && !child->destroy_requested()) {
+      used += child->size().y * child->scale().y;
+      ++shown;
+    }
+  }
+  return used + spacing_ * static_cast<float>(std::max(0, shown - 1));
 }
 
 void VerticalLayout::arrange() const {

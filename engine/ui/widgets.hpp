@@ -86,9 +86,15 @@ class Image final : public Widget {
 };
 
 /// A control that runs its click action when a press and a release both land on it. `binding` names the
-/// component operation it is bound to ("MainView.ClickTab") and `argument` the int passed with it.
+/// component operation it is bound to ("MainView.ClickTab") and `argument` the int passed with it. While a
+/// finger holds it, the image on its node shows `pressed_picture` when one is given.
 class Button final : public Widget {
  public:
+  const std::string& pressed_picture() const { return pressed_picture_; }
+  void set_pressed_picture(std::string path);
+  bool pressed() const { return pressed_; }
+  /// The input dispatch holds or lets go of the control.
+  void set_pressed(bool pressed);
   void set_action(std::string binding, std::optional<int> argument, std::function<void()> action);
   const std::string& binding() const { return binding_; }
   std::optional<int> argument() const { return argument_; }
@@ -98,6 +104,10 @@ class Button final : public Widget {
   std::string binding_;
   std::optional<int> argument_;
   std::function<void()> action_;
+  std::string pressed_picture_;
+  // The image's own picture while the pressed one stands in for it.
+  std::string released_picture_;
+  bool pressed_ = false;
 };
 
 /// Stacks its active children from the top of its rectangle downwards, in sibling order, each child's
@@ -110,6 +120,8 @@ class VerticalLayout final : public Widget {
   void set_padding_top(float padding);
   /// Places the children; the engine calls it at the end of each frame.
   void arrange() const;
+  /// The height the stacked children take, with the top padding above them and as much again below.
+  float extent() const;
 
  private:
   float spacing_ = 0.0F;

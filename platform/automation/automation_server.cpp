@@ -1,6 +1,7 @@
 // Index: argument readers; the command handlers, one per command; the command table; the server.
 #include "platform/automation/automation_server.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -8,6 +9,7 @@
 #include "engine/core/clock.hpp"
 #include "engine/core/log.hpp"
 #include "engine/host/host_protocol.hpp"
+#include "engine/ui/transform.hpp"
 #include "platform/automation/scene_query.hpp"
 
 namespace platform {
@@ -40,6 +42,20 @@ std::optional<std::int64_t> int_arg(const Request& r, std::string_view name) {
   return it == r.args.end() ? std::nullopt : std::optional(std::get<std::int64_t>(it->second));
 }
 
+// A point given in screen coordinates (design units from the top-left corner, y down), in the engine's
+// design units (centre origin, y up).
+std::optional<engine::Vec2> screen_point_arg(const Request& r, std::string_view name) {
+  const auto it = r.args.find(name);
+  if (it == r.args.end()) {
+    return std::nullopt;
+  }
+  const RequestPoint p = std::get<RequestPoint>(it->second);
+  if (!std::isfinite(p.x) || !std::isfinite(p.y)) {
+    throw CommandError(std::string(name) + ": expected finite numbers");
+  }
+  return engine::Vec2{static_cast<float>(p.x - engine::kDesignWidth / 2.0), static_cast<float>(engine::kDesignHeight / 2.0 - p.y)};
+}
+
 bool flag_arg(const Request& r, std::string_view name) {
   const auto it = r.args.find(name);
   return it != r.args.end() && std::get<bool>(it->second);
@@ -55,6 +71,8 @@ std::string_view kind_name(Kind kind) {
       return "a whole number";
     case Kind::boolean:
       return "true or false";
+    case Kind::point:
+      return "a pair of numbers [x, y]";
   }
   return "a value";
 }
@@ -69,6 +87,8 @@ bool fits(Kind kind, const RequestValue& value) {
       return std::holds_alternative<std::int64_t>(value);
     case Kind::boolean:
       return std::holds_alternative<bool>(value);
+    case Kind::point:
+      return std::holds_alternative<RequestPoint>(value);
   }
   return false;
 }
@@ -158,11 +178,65 @@ Finish tap(AutomationServer& server, const Request& r, JsonWriter&) {
   const std::optional<int> argument = arg ? std::optional(static_cast<int>(*arg)) : std::nullopt;
   engine::SceneTree& tree = server.engine().tree();
   const engine::Button* button = find_button(tree, op, argument);
+  const std::string named = op + (argument ? " with argument " + std::to_string(*argument) : std::string());
   if (button == nullptr) {
-    throw CommandError("no control on screen is bound to " + op +
-                       (argument ? " with argument " + std::to_string(*argument) : std::string()));
+    throw CommandError("no control on screen is bound to " + named);
   }
-  return tap_point(server, design_centre(button->node()));
+  const std::optional<engine::Vec2> at = on_screen_centre(button->node());
+  if (!at) {
+    throw CommandError("the control bound to " + named + " is not on screen (scrolled out or covered by the edge)");
+  }
+  return tap_point(server, *at);
+}
+
+// Default length of a drag; a move is sent every frame along the line.
+constexpr double kDragSeconds = 0.2;
+
+Finish drag(AutomationServer& server, const Request& r, JsonWriter& out) {
+  engine::ManualClock* clock = server.services().manual_clock;
+  if (clock == nullptr) {
+    throw CommandError("drag needs the manual clock (--clock manual)");
+  }
+  const engine::Vec2 from = *screen_point_arg(r, "from");
+  const engine::Vec2 to = *screen_point_arg(r, "to");
+  const double seconds = number_arg(r, "seconds").value_or(kDragSeconds);
+  if (!(std::isfinite(seconds) && seconds > 0.0 && seconds <= engine::kMaxRunSeconds)) {
+    throw CommandError("seconds: expected a length of time above 0 and at most " +
+                       std::to_string(static_cast<std::int64_t>(engine::kMaxRunSeconds)));
+  }
+  const std::int64_t moves = std::max<std::int64_t>(1, clock->frames_for(seconds));
+  engine::Engine& engine = server.engine();
+  engine.ui().take_last_click();
+  engine.queue_input({engine::InputEvent::Kind::pointer_down, from});
+  server.services().run_frame();
+  for (std::int64_t i = 1; i <= moves; ++i) {
+    const float k = static_cast<float>(i) / static_cast<float>(moves);
+    const engine::Vec2 at{from.x + (to.x - from.x) * k, from.y + (to.y - from.y) * k};
+    engine.queue_input({engine::InputEvent::Kind::pointer_move, at});
+    if (i == moves) {
+      engine.queue_input({engine::InputEvent::Kind::pointer_up, to});
+    }
+    server.services().run_frame();
+  }
+  const std::optional<engine::Click> hit = engine.ui().take_last_click();
+  out.key("hit");
+  hit ? out.value(std::string_view(hit->binding)) : out.null();
+  out.key("frames").value(moves + 1);
+  return {};
+}
+
+Finish wheel(AutomationServer& server, const Request& r, JsonWriter&) {
+  const double x = *number_arg(r, "x");
+  const double y = *number_arg(r, "y");
+  const double dy = *number_arg(r, "dy");
+  if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(dy)) {
+    throw CommandError("x, y and dy must be finite numbers");
+  }
+  engine::InputEvent event{engine::InputEvent::Kind::wheel,
+                           {static_cast<float>(x - engine::kDesignWidth / 2.0), static_cast<float>(engine::kDesignHeight / 2.0 - y)}};
+  event.notches = static_cast<float>(dy);
+  server.engine().queue_input(event);
+  return [](JsonWriter&) {};
 }
 
 Finish tap_at(AutomationServer& server, const Request& r, JsonWriter&) {
@@ -294,9 +368,22 @@ const std::vector<CommandEntry>& AutomationServer::commands() {
         {"y", Kind::number, true, "design units from the centre, up positive"}},
        tap_at},
       {"key", "press and release a key", {{"key", Kind::text, true, "back"}}, key},
+      {"drag",
+       "press, move every frame along a line and release (manual clock); answers the binding that took it as a "
+       "tap and the frames run",
+       {{"from", Kind::point, true, "[x, y] in screen coordinates: design units from the top-left corner, y down"},
+        {"to", Kind::point, true, "[x, y] in screen coordinates"},
+        {"seconds", Kind::number, false, "how long the move takes (0.2)"}},
+       drag},
+      {"wheel",
+       "turn the wheel over a point",
+       {{"x", Kind::number, true, "screen coordinates: design units from the left edge"},
+        {"y", Kind::number, true, "design units from the top edge, down positive"},
+        {"dy", Kind::number, true, "notches, positive to show later content"}},
+       wheel},
       {"get",
        "what a node shows: active, visible, text, color, picture, fill, alpha, position, scale, sibling, "
-       "siblings, children",
+       "siblings, children, rect, on_screen, and scroll for a scroll view",
        {{"path", Kind::text, true, "Component.m_field[N], a page root, or either followed by /child/..."}},
        get},
       {"field", "a component's value field, or a registered readout", {{"path", Kind::text, true, "Component.m_field"}},

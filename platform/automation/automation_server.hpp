@@ -54,7 +54,7 @@ struct AutomationServices {
 
 /// One argument of a command.
 struct ArgumentEntry {
-  enum class Kind { text, number, integer, boolean };
+  enum class Kind { text, number, integer, boolean, point };
   std::string_view name;
   Kind kind;
   bool required;

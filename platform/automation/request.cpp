@@ -24,11 +24,29 @@ std::variant<RequestValue, std::string> read_value(simdjson::dom::element value)
       return RequestValue{value.get_bool().value_unsafe()};
     case simdjson::dom::element_type::NULL_VALUE:
       return std::string("null is not a value here");
-    case simdjson::dom::element_type::ARRAY:
+    case simdjson::dom::element_type::ARRAY: {
+      double xy[2] = {0.0, 0.0};
+      std::size_t count = 0;
+      simdjson::dom::array items;
+      if (value.get_array().get(items) != simdjson::SUCCESS) {
+        break;
+      }
+      for (const simdjson::dom::element item : items) {
+        if (count == 2 || item.get_double().get(xy[count])) {
+          count = 3;
+          break;
+        }
+        ++count;
+      }
+      if (count == 2) {
+        return RequestValue{RequestPoint{xy[0], xy[1]}};
+      }
+      break;
+    }
     case simdjson::dom::element_type::OBJECT:
       break;
   }
-  return std::string("expected a string, a number or a boolean");
+  return std::string("expected a string, a number, a boolean or a pair of numbers");
 }
 
 }  // namespace

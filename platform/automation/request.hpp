@@ -13,9 +13,15 @@
 
 namespace platform {
 
-/// An argument's value: text, a whole number, any other number, or a boolean. Null and nested values are
-/// refused when the line is read.
-using RequestValue = std::variant<std::string, std::int64_t, double, bool>;
+/// A pair of numbers, [x, y].
+struct RequestPoint {
+  double x = 0.0;
+  double y = 0.0;
+};
+
+/// An argument's value: text, a whole number, any other number, a boolean or a pair of numbers. Null and
+/// other nested values are refused when the line is read.
+using RequestValue = std::variant<std::string, std::int64_t, double, bool, RequestPoint>;
 
 struct Request {
   std::int64_t id = 0;
@@ -30,7 +36,7 @@ struct RequestFault {
 };
 
 /// Reads one line: a JSON object with a whole-number "id", a string "cmd" and further members whose values
-/// are strings, numbers or booleans, each name once.
+/// are strings, numbers, booleans or pairs of numbers, each name once.
 engine::Result<Request, RequestFault> parse_request(std::string_view line);
 
 }  // namespace platform

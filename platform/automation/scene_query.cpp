@@ -8,6 +8,9 @@
 #include <typeindex>
 
 #include "engine/layout/component_types.hpp"
+#include "engine/ui/canvas.hpp"
+#include "engine/ui/clip.hpp"
+#include "engine/ui/scroll_view.hpp"
 #include "engine/ui/transform.hpp"
 
 namespace platform {
@@ -262,6 +265,17 @@ void write_node_state(const SceneTree& tree, const Node& node, JsonWriter& out) 
     out.value(std::string_view(child->name()));
   }
   out.end_array();
+  const engine::ScreenRect rect = engine::to_screen(engine::world_rect(node));
+  out.key("rect").begin_array();
+  for (const float v : {rect.x, rect.y, rect.w, rect.h}) {
+    write_float(out, v);
+  }
+  out.end_array();
+  out.key("on_screen").value(engine::visible_rect(node).has_value());
+  if (const auto* scroll = node.get_component<engine::ScrollView>()) {
+    out.key("scroll");
+    write_float(out, scroll->offset());
+  }
 }
 
 void write_field(const SceneTree& tree, const ComponentTypes& types, std::string_view path, const Readouts& readouts,
@@ -320,5 +334,10 @@ const engine::Button* find_button(const SceneTree& tree, std::string_view bindin
 }
 
 engine::Vec2 design_centre(const Node& node) { return engine::world_rect(node).centre; }
+
+std::optional<engine::Vec2> on_screen_centre(const Node& node) {
+  const std::optional<engine::WorldRect> seen = engine::visible_rect(node);
+  return seen ? std::optional(seen->centre) : std::nullopt;
+}
 
 }  // namespace platform

@@ -33,7 +33,7 @@ class QueryError : public std::runtime_error {
 engine::Node& find_node(const engine::SceneTree& tree, const engine::ComponentTypes& types, std::string_view path);
 
 /// Writes the members of a `get` answer for `node`: active, visible, text, color, picture, fill, alpha,
-/// position, scale, sibling, siblings, children.
+/// position, scale, sibling, siblings, children, rect, on_screen, and scroll for a scroll view.
 void write_node_state(const engine::SceneTree& tree, const engine::Node& node, engine::JsonWriter& out);
 
 /// Writes the value a `field` path names as one JSON value: a readout registered under the whole path,
@@ -54,5 +54,9 @@ const engine::Button* find_button(const engine::SceneTree& tree, std::string_vie
 /// The centre of the node's rectangle in design units (its world position), where the last frame's
 /// layout arrangement put it and where the next frame's hit test finds it.
 engine::Vec2 design_centre(const engine::Node& node);
+
+/// The centre of the part of the node's rectangle that can be seen (after the viewports of the scroll views
+/// above it and the screen's edge), in design units; nothing when no part can be seen or the node is hidden.
+std::optional<engine::Vec2> on_screen_centre(const engine::Node& node);
 
 }  // namespace platform

@@ -413,9 +413,27 @@ class WindowDisplay final : public Display {
                               design_point(static_cast<float>(event.button.x), static_cast<float>(event.button.y))});
         }
         break;
+      case SDL_MOUSEMOTION:
+        if ((event.motion.state & SDL_BUTTON_LMASK) != 0 && event.motion.which != SDL_TOUCH_MOUSEID) {
+          events.push_back({Kind::pointer_move,
+                            design_point(static_cast<float>(event.motion.x), static_cast<float>(event.motion.y))});
+        }
+        break;
+      case SDL_MOUSEWHEEL:
+        take_wheel(event.wheel, events);
+        break;
       case SDL_FINGERDOWN:
       case SDL_FINGERUP:
         take_finger(event.tfinger, event.type == SDL_FINGERDOWN, events);
+        break;
+      case SDL_FINGERMOTION:
+        if (finger_down_ && event.tfinger.fingerId == finger_) {
+          int out_w = 0;
+          int out_h = 0;
+          SDL_GetRendererOutputSize(renderer_.get(), &out_w, &out_h);
+          events.push_back({Kind::pointer_move, box_.to_design(event.tfinger.x * static_cast<float>(out_w),
+                                                               event.tfinger.y * static_cast<float>(out_h))});
+        }
         break;
       case SDL_KEYUP:
         if (event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_AC_BACK) {
@@ -425,6 +443,21 @@ class WindowDisplay final : public Display {
       default:
         break;
     }
+  }
+
+  // A wheel turned towards the user (SDL's negative y) shows later content; a flipped wheel reports the
+  // other way round. Touchpads give fractions of a notch.
+  void take_wheel(const SDL_MouseWheelEvent& wheel, std::vector<engine::InputEvent>& events) {
+    if (wheel.which == SDL_TOUCH_MOUSEID) {
+      return;
+    }
+    const float turned = wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? wheel.preciseY : -wheel.preciseY;
+    int x = 0;
+    int y = 0;
+    SDL_GetMouseState(&x, &y);
+    engine::InputEvent event{engine::InputEvent::Kind::wheel, design_point(static_cast<float>(x), static_cast<float>(y))};
+    event.notches = turned;
+    events.push_back(event);
   }
 
   // One finger at a time acts as the pointer: the first down until it lifts.

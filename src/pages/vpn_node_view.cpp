@@ -11,6 +11,7 @@
 #include "engine/layout/templates.hpp"
 #include "engine/runtime/engine.hpp"
 #include "engine/scene/node.hpp"
+#include "engine/ui/scroll_view.hpp"
 #include "engine/ui/widgets.hpp"
 #include "src/ads/ad_control.hpp"
 #include "src/app/main_app.hpp"
@@ -102,6 +103,11 @@ void VpnNodeView::RefreshView() {
     throw std::logic_error("VpnNodeView: no row templates were handed in");
   }
   engine::Node& content = m_Layout->node();
+  if (engine::Node* view = content.parent(); view != nullptr) {
+    if (auto* scroll = view->get_component<engine::ScrollView>()) {
+      scroll->scroll_to_top();
+    }
+  }
   for (std::size_t k = 0; k < m_VpnList.size(); ++k) {
     const std::string code = m_VpnList[k].c.value_or(std::string());
     engine::Node& row = content.add_child(m_Templates->instantiate(kRowTemplate));

@@ -137,6 +137,9 @@ TEST(AutomationE2e, EveryCommandAnswersInItsShape) {
   for (const char* member : {"color", "picture", "fill", "alpha"}) {
     EXPECT_TRUE(a.has(member)) << member;
   }
+  EXPECT_EQ(numbers(a.at("rect")).size(), 4u);
+  EXPECT_TRUE(a.at("on_screen").is_bool());
+  EXPECT_FALSE(a.has("scroll")) << "only a scroll view answers scroll";
 
   a = p.call("tap_at", R"("x":-539,"y":959)");
   EXPECT_TRUE(a.ok()) << a.line();
@@ -177,10 +180,18 @@ TEST(AutomationE2e, EveryCommandAnswersInItsShape) {
   EXPECT_EQ(a.line(), R"({"id":15,"ok":true})");
   EXPECT_EQ(png_size(shot), (std::pair{1080u, 1920u}));
 
-  a = p.call("help");
-  EXPECT_EQ(a.at("commands").get_array().size(), 14u);
+  a = p.call("drag", R"("from":[540,960],"to":[540,700],"seconds":0.05)");
+  ASSERT_TRUE(a.ok()) << a.line();
+  EXPECT_TRUE(a.is_null("hit")) << "a press that moved past the slop is no tap";
+  EXPECT_EQ(a.number("frames"), 4) << "the press, then a move in each of 3 frames";
 
-  EXPECT_EQ(p.call("quit").line(), R"({"id":17,"ok":true})");
+  a = p.call("wheel", R"("x":540,"y":960,"dy":2)");
+  EXPECT_EQ(a.line(), R"({"id":17,"ok":true})");
+
+  a = p.call("help");
+  EXPECT_EQ(a.at("commands").get_array().size(), 16u);
+
+  EXPECT_EQ(p.call("quit").line(), R"({"id":19,"ok":true})");
   EXPECT_EQ(p.wait_end().status, 0);
 }
 

@@ -438,7 +438,7 @@ TEST_F(AutomationServerTest, EveryRequestGetsOneAnswerAndFaultsComeBackAsData) {
       {R"({"id":11,"cmd":"tree","depth":1})", R"({"id":11,"ok":false,"error":"tree takes no argument depth"})"},
       {R"({"id":12,"cmd":"get","path":3})", R"({"id":12,"ok":false,"error":"path: expected a string"})"},
       {R"({"id":13,"cmd":"get","path":null})", R"({"id":13,"ok":false,"error":"path: null is not a value here"})"},
-      {R"({"id":14,"cmd":"get","path":["a"]})", R"({"id":14,"ok":false,"error":"path: expected a string, a number or a boolean"})"},
+      {R"({"id":14,"cmd":"get","path":["a"]})", R"({"id":14,"ok":false,"error":"path: expected a string, a number, a boolean or a pair of numbers"})"},
       {R"({"id":15,"cmd":"advance"})", R"({"id":15,"ok":false,"error":"advance needs either seconds or frames"})"},
       {R"({"id":16,"cmd":"advance","seconds":1,"frames":2})", R"({"id":16,"ok":false,"error":"advance needs either seconds or frames"})"},
       {R"({"id":17,"cmd":"advance","frames":1.5})", R"({"id":17,"ok":false,"error":"frames: expected a whole number"})"},
