@@ -69,4 +69,30 @@ TEST_F(HomeE2e, TheEngineAloneSkipsAHostMessageForAnUnknownObjectAndTheChannelSt
   EXPECT_EQ(count("host line refused: malformed JSON: malformed structure, line skipped: garbage\n"), 1u) << log;
 }
 
+TEST_F(HomeE2e, MegabytePayloadsReachTheLogOnlyAsShortExcerptsWithTheirLength) {
+  // Answers a connect with 30 state reports whose payload is a megabyte of text, then a real one.
+  auto s = Run(R"(exec:pad=$(head -c 1000000 /dev/zero | tr '\0' x); while IFS= read -r line; do )"
+               R"(case "$line" in *connectVpn*) for i in $(seq 30); do )"
+               R"(printf '{"object":"AndroidHelper","message":"ConnectCallback","payload":"%s"}\n' "$pad"; done; )"
+               R"(printf '%s\n' '{"object":"AndroidHelper","message":"ConnectCallback","payload":"{\"tp\":1}"}';; )"
+               R"(esac; done)");
+  s->ToMainWithCatalogue();
+  ASSERT_EQ(s->Tap("TermView.ClickBack"), "TermView.ClickBack");
+  s->Advance(0.5);
+  ASSERT_EQ(s->Tap("MainView.ClickConnect"), "MainView.ClickConnect");
+  RunUntil(*s, [&] { return s->Text("MainView.m_txtVpnState") == "status: connecting"; }, "the connecting state");
+  const e2e::Answer log = s->program().call("log");
+  ASSERT_TRUE(log.ok()) << log.line().substr(0, 200);
+  EXPECT_LT(log.line().size(), std::size_t{1} << 20) << "the ring holds megabyte lines";
+  std::size_t excerpts = 0;
+  for (simdjson::dom::element line : log.at("lines").get_array()) {
+    const std::string_view text = line.get_string();
+    EXPECT_LT(text.size(), 1000u) << text.substr(0, 200);
+    excerpts += text.find("... (1000000 bytes)") != std::string_view::npos ? 1 : 0;
+  }
+  EXPECT_EQ(excerpts, 30u);
+  const std::string err = s->program().stderr_text();
+  EXPECT_EQ(err.find(std::string(2000, 'x')), std::string::npos) << "a payload reached stderr whole";
+}
+
 }  // namespace
