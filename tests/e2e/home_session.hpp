@@ -54,15 +54,22 @@ inline double Number(simdjson::dom::element e) {
   return double(e);
 }
 
-/// The catalogue service and the settings file that points the program at it.
+/// The catalogue service and the settings file that points the program at it. `catalogue` is the text the
+/// answer's `data` carries; `held` keeps every answer back until the server's path "/" is released.
 class CatalogueService {
  public:
-  explicit CatalogueService(const std::filesystem::path& dir) : server_(test_support::LoopbackServer::Scheme::https) {
+  explicit CatalogueService(const std::filesystem::path& dir, const std::string& catalogue = kCatalogue, bool held = false)
+      : server_(test_support::LoopbackServer::Scheme::https) {
     std::string data;
-    for (const char ch : kCatalogue) {
+    for (const char ch : catalogue) {
       data += ch == '"' ? std::string("\\\"") : std::string(1, ch);
     }
-    server_.answer("/", {200, R"({"ret":"200","data":")" + data + R"(","actionId":"30008"})", "application/json"});
+    const test_support::Answer answer{200, R"({"ret":"200","data":")" + data + R"(","actionId":"30008"})", "application/json"};
+    if (held) {
+      server_.answer_when_released("/", answer);
+    } else {
+      server_.answer("/", answer);
+    }
     config_ = dir / "settings.json";
     std::ofstream(config_) << R"({"catalogue":{"url":)" << Quoted(server_.url("/")) << R"(},"http":{"ca_file":)"
                            << Quoted(server_.certificate_file()) << "}}";
