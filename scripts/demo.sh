@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the demo from a build folder. With a display: the app in a real window with the built-in demo
 # host and demo services. Without one: the same app headless, driven through its automation interface
-# through the whole flow (splash, terms, home, connect, connected, mode switch, disconnect), writing a screenshot of
+# through the whole flow (splash, terms, home, server list, connect, connected, mode switch, disconnect), writing a screenshot of
 # each step.
 set -euo pipefail
 build=$1
@@ -36,16 +36,26 @@ ask '"cmd":"advance","seconds":1.5'; shot 1-splash
 ask '"cmd":"advance","seconds":4'; shot 2-terms
 ask '"cmd":"key","key":"back"'
 ask '"cmd":"advance","seconds":1'; shot 3-home
+ask '"cmd":"tap","op":"MainView.ClickVpnNode"'
+ask '"cmd":"advance","seconds":0.5'; shot 4-server-list
+for fling in 1 2 3; do
+  ask '"cmd":"drag","from":[540,1500],"to":[540,600],"seconds":0.1'
+  ask '"cmd":"advance","seconds":2'
+done
+ask '"cmd":"tap","op":"VpnNodeView.ClickNode","arg":35'
+ask '"cmd":"advance","seconds":0.2'; shot 5-server-list-picked
+ask '"cmd":"tap","op":"VpnNodeView.ClickBack"'
+ask '"cmd":"advance","seconds":0.5'
 ask '"cmd":"tap","op":"MainView.ClickConnect"'
-ask '"cmd":"advance","seconds":1'; shot 4-connecting
-ask '"cmd":"advance","seconds":2'; shot 5-connected-summary
+ask '"cmd":"advance","seconds":1'; shot 6-connecting
+ask '"cmd":"advance","seconds":2'; shot 7-connected-summary
 ask '"cmd":"key","key":"back"'
-ask '"cmd":"advance","seconds":2'; shot 6-connected-home
+ask '"cmd":"advance","seconds":2'; shot 8-connected-home
 ask '"cmd":"tap","op":"MainView.ClickTab","arg":1'
-ask '"cmd":"advance","seconds":0.5'; shot 7-switching-overlay
+ask '"cmd":"advance","seconds":0.5'; shot 9-switching-overlay
 ask '"cmd":"advance","seconds":1.5'
 ask '"cmd":"tap","op":"MainView.ClickConnect"'
-ask '"cmd":"advance","seconds":1'; shot 8-disconnected
+ask '"cmd":"advance","seconds":1'; shot 10-disconnected
 ask '"cmd":"quit"'
 wait "$APP_PID" 2>/dev/null || true
 echo "the app's log: $out/log.txt"
