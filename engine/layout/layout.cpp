@@ -4,12 +4,14 @@
 #include <utility>
 
 #include "engine/layout/layout_form.hpp"
+#include "engine/text/printable.hpp"
 
 namespace engine {
 namespace {
 
+// Node names, keys and values in the line come from the file: escaped, so the line stays one line.
 std::string message(const std::string& file, const std::string& node_path, const std::string& fault) {
-  return node_path.empty() ? file + ": " + fault : file + ": " + node_path + ": " + fault;
+  return escape_controls(node_path.empty() ? file + ": " + fault : file + ": " + node_path + ": " + fault);
 }
 
 void apply(Label& label, const LabelForm& s) {

@@ -332,6 +332,8 @@ const BrokenLayout kBrokenLayouts[] = {
     {"NodeWithoutName", scene(R"({"size": [1, 1]})"), "Canvas: children: item 0: node has no name"},
     {"NameWithSlash", scene(R"({"name": "A/B"})"), R"(Canvas: children: item 0: name: expected a text without "/")"},
     {"UnknownNodeProperty", scene(R"({"name": "X", "colour": [1, 2, 3]})"), R"(Canvas/X: unknown property "colour")"},
+    {"ControlCharactersFromTheFileAreEscaped", scene(R"({"name": "X\nY", "posi\u001btion": [1, 2]})"),
+     R"(Canvas/X\nY: unknown property "posi\x1btion")"},
     {"PropertyGivenTwice", scene(R"({"name": "X", "size": [1, 1], "size": [2, 2]})"), R"(Canvas/X: property "size" given twice)"},
     {"ChildrenNotAList", scene(R"({"name": "X", "children": {}})"), "Canvas/X: children: expected a list of nodes"},
     {"ActiveNotBoolean", scene(R"({"name": "X", "active": "yes"})"), "Canvas/X: active: expected true or false"},
