@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <limits>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/host/host_channel.hpp"
@@ -53,7 +55,7 @@ class HostBacklog {
   std::uint64_t next_order_ = 0;
   std::size_t dropped_ = 0;
   std::size_t dropped_expendable_ = 0;
-  double last_drop_line_ = -1e300;
+  double last_drop_line_ = -std::numeric_limits<double>::infinity();
 };
 
 }  // namespace engine

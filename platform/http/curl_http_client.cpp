@@ -57,6 +57,10 @@ bool equals_ignoring_case(std::string_view a, std::string_view b) {
   });
 }
 
+bool has_scheme(std::string_view url, std::string_view scheme) {
+  return url.size() >= scheme.size() && equals_ignoring_case(url.substr(0, scheme.size()), scheme);
+}
+
 /// Why a header cannot be sent as given, or "" when it can.
 std::string header_fault(const std::string& name, const std::string& value) {
   const bool name_ok = !name.empty() && std::none_of(name.begin(), name.end(), [](unsigned char c) {
@@ -84,6 +88,8 @@ struct CurlHttpClient::Transfer {
   std::string answer;
   std::size_t max_answer_bytes = 0;
   bool too_large = false;
+  /// A redirect from an https answer to an http URL was met (the transfer was stopped there).
+  bool downgraded = false;
   char error[CURL_ERROR_SIZE] = {};
 
   Transfer() = default;
@@ -106,6 +112,29 @@ struct CurlHttpClient::Transfer {
     }
     headers = grown;
     return true;
+  }
+
+  // Sees every answer's header lines, redirects included: a redirect from https to http stops the transfer
+  // before curl follows it, whichever scheme the request started on.
+  static std::size_t on_header(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& self = *static_cast<Transfer*>(user);
+    const std::size_t bytes = size * count;
+    std::string_view line(data, bytes);
+    constexpr std::string_view kLocation = "location:";
+    if (line.size() < kLocation.size() || !equals_ignoring_case(line.substr(0, kLocation.size()), kLocation)) {
+      return bytes;
+    }
+    line.remove_prefix(kLocation.size());
+    line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
+    long status = 0;
+    char* url = nullptr;
+    curl_easy_getinfo(self.easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(self.easy, CURLINFO_EFFECTIVE_URL, &url);
+    if (status >= 300 && status < 400 && url != nullptr && has_scheme(url, "https://") && has_scheme(line, "http://")) {
+      self.downgraded = true;
+      return 0;
+    }
+    return bytes;
   }
 
   static std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
@@ -219,8 +248,9 @@ engine::HttpClient::Id CurlHttpClient::start(engine::HttpRequest request) {
   set(CURLOPT_PROTOCOLS_STR, "http,https");
   set(CURLOPT_FOLLOWLOCATION, 1L);
   set(CURLOPT_MAXREDIRS, kMaxRedirects);
-  const bool secure = request.url.size() >= 8 && equals_ignoring_case(std::string_view(request.url).substr(0, 8), "https://");
-  set(CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
+  set(CURLOPT_REDIR_PROTOCOLS_STR, has_scheme(request.url, "https://") ? "https" : "http,https");
+  set(CURLOPT_HEADERFUNCTION, &Transfer::on_header);
+  set(CURLOPT_HEADERDATA, &t);
   set(CURLOPT_NOSIGNAL, 1L);
   set(CURLOPT_WRITEFUNCTION, &Transfer::on_body);
   set(CURLOPT_WRITEDATA, &t);
@@ -285,7 +315,9 @@ void CurlHttpClient::poll(std::vector<Completion>& out) {
     curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &t);
     const CURLcode code = message->data.result;
     engine::HttpResult result;
-    if (t->too_large) {
+    if (t->downgraded) {
+      result = {true, "redirect from https to http refused"};
+    } else if (t->too_large) {
       result = {true, "answer larger than " + std::to_string(settings_.max_answer_bytes) + " bytes"};
     } else if (code != CURLE_OK) {
       result = {true, t->error[0] != '\0' ? std::string(t->error) : std::string(curl_easy_strerror(code))};

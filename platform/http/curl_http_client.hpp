@@ -7,7 +7,8 @@
 //  - Request headers are sent exactly as given. curl adds only what the transfer needs: Host, Content-Length
 //    for a POST, and its default "Accept: */*". Its "Expect: 100-continue" and its form Content-Type for a POST
 //    are suppressed, and it sends no User-Agent.
-//  - Redirects: up to `kMaxRedirects` are followed; a transfer that starts on https follows none to http.
+//  - Redirects: up to `kMaxRedirects` are followed, none from an https answer to an http URL (a transfer that
+//    starts on http may move up to https, never back).
 //  - Outcome: failed on a transport failure (text: curl's error description), on a redirect it may not
 //    follow, or on an HTTP status of 300 or more (text: "HTTP <status>"; that answer's body is dropped), so
 //    a 3xx left after the redirects is never taken as the answer. Any other status gives the body as the

@@ -191,19 +191,23 @@ TEST(CurlHttpClient, FollowsUpToFiveRedirectsNeverDownToHttpAndFailsOnAThreeHund
   }
   http.redirect("/up", 301, https.url("/ok"));
   https.redirect("/down", 302, http.url("/ok"));
+  http.redirect("/up-then-down", 302, https.url("/down"));
   struct Row {
     const char* name;
     std::string url;
     bool failed;
     std::string text;
+    std::size_t plain_requests;  // how many requests the plain server receives
   };
   const Row rows[] = {
-      {"one redirect is followed", http.url("/hop/0"), false, "catalogue"},
-      {"five redirects are followed over https", https.url("/hop/4"), false, "catalogue"},
-      {"a sixth redirect fails the request", https.url("/hop/5"), true, ""},
-      {"a 3xx without a place to go fails and its body is not the answer", https.url("/stuck"), true, "HTTP 302"},
-      {"http may move up to https", http.url("/up"), false, "catalogue"},
-      {"https never moves down to http", https.url("/down"), true, ""},
+      {"one redirect is followed", http.url("/hop/0"), false, "catalogue", 2},
+      {"five redirects are followed over https", https.url("/hop/4"), false, "catalogue", 0},
+      {"a sixth redirect fails the request", https.url("/hop/5"), true, "", 0},
+      {"a 3xx without a place to go fails and its body is not the answer", https.url("/stuck"), true, "HTTP 302", 0},
+      {"http may move up to https", http.url("/up"), false, "catalogue", 1},
+      {"https never moves down to http", https.url("/down"), true, "redirect from https to http refused", 0},
+      {"nor does a request that started on http once it is on https", http.url("/up-then-down"), true,
+       "redirect from https to http refused", 1},
   };
   CurlHttpSettings settings;
   settings.ca_file = https.certificate_file();
@@ -218,9 +222,7 @@ TEST(CurlHttpClient, FollowsUpToFiveRedirectsNeverDownToHttpAndFailsOnAThreeHund
     if (!row.text.empty()) {
       EXPECT_EQ(done[0].result.text, row.text);
     }
-    if (row.url == https.url("/down")) {
-      EXPECT_EQ(http.requests().size(), plain_before) << "the plain server was reached";
-    }
+    EXPECT_EQ(http.requests().size() - plain_before, row.plain_requests);
   }
 }
 
