@@ -23,6 +23,7 @@
 #include "platform/demo/demo_services.hpp"
 #include "platform/host/host_factory.hpp"
 #include "platform/http/curl_http_client.hpp"
+#include "platform/locale/system_language.hpp"
 #include "platform/sdl/sdl_display.hpp"
 #include "platform/store/data_dir.hpp"
 #include "platform/store/file_save_store.hpp"
@@ -31,6 +32,8 @@
 #include "src/app/register_components.hpp"
 #include "src/app/settings.hpp"
 #include "src/bridge/android_control.hpp"
+#include "src/i18n/language_manager.hpp"
+#include "src/ui/show_fps.hpp"
 
 namespace vpnui {
 namespace {
@@ -198,6 +201,11 @@ int run_checked(const platform::Options& options) {
   const std::unique_ptr<platform::AutomationTransport> transport = make_transport(options);
   const std::unique_ptr<engine::SaveStore> store = make_store(options);
 
+  // The phone's language is the host's locale; a host that reports none leaves it to this machine's.
+  const platform::SystemLanguageSource language(
+      options.language, [channel = host.channel.get()] { return channel->locale(); });
+  LanguageManager::Instance().SetSource([&language] { return language.current(); });
+
   engine::Engine engine(engine_clock);
   engine.set_host(host.channel.get());
   engine.set_expendable_messages(
@@ -206,9 +214,16 @@ int run_checked(const platform::Options& options) {
   engine.set_store(store.get());
   engine.tree().register_scene("Splash", [splash_layout](engine::SceneTree& tree) { splash_layout.build_scene(tree); });
   const CatalogueEndpoint catalogue{settings.catalogue_url, settings.catalogue_body};
-  engine.tree().register_scene("Main", main_scene_builder(main_layout, catalogue, templates));
+  engine.tree().register_scene("Main", [build = main_scene_builder(main_layout, catalogue, templates),
+                                        show_fps = options.show_fps](engine::SceneTree& tree) {
+    build(tree);
+    if (show_fps) {
+      activate_frame_rate_overlays(tree);
+    }
+  });
 
   engine::PictureStore pictures(kPictureDir);
+  LanguageManager::Instance().SetPictures(&pictures);
   std::unique_ptr<platform::Display> display;
   try {
     platform::DisplayOptions display_options;

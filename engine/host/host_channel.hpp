@@ -3,8 +3,10 @@
 #pragma once
 
 #include <limits>
+#include <optional>
 #include <span>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -28,6 +30,9 @@ class HostChannel {
   virtual void poll(double now, std::vector<HostMessage>& out) = 0;
   /// Clock time at which `poll` will next produce a message by itself (a simulated host), or infinity.
   virtual double next_due() const { return std::numeric_limits<double>::infinity(); }
+  /// The host's locale name ("de_DE") when it has one to give, asked afresh at every call; nothing when the
+  /// host reports none, which leaves the language to the machine the program runs on.
+  virtual std::optional<std::string> locale() const { return std::nullopt; }
   /// A descriptor that becomes readable when messages may be waiting (a pipe, an eventfd), or -1.
   virtual int wait_fd() const { return -1; }
 };

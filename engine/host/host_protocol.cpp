@@ -16,11 +16,13 @@ struct HostMessageLine {
   std::optional<std::string> object;
   std::optional<std::string> message;
   std::string payload;
+  std::optional<std::string> locale;
 
   static constexpr auto json_fields() {
     return std::tuple{json_field("object", &HostMessageLine::object, json_string_only),
                       json_field("message", &HostMessageLine::message, json_string_only),
-                      json_field("payload", &HostMessageLine::payload, json_string_only)};
+                      json_field("payload", &HostMessageLine::payload, json_string_only),
+                      json_field("locale", &HostMessageLine::locale, json_string_only)};
   }
 };
 
@@ -57,17 +59,37 @@ std::string host_call_line(std::string_view method, std::span<const HostArg> arg
   return out.take();
 }
 
-Result<HostMessage> parse_host_message_line(std::string_view line) {
+Result<HostLine> parse_host_line(std::string_view line) {
   Result<HostMessageLine> read = read_json<HostMessageLine>(line);
   if (!read) {
     return failed("host line refused: " + read.error());
+  }
+  if (read->locale) {
+    if (read->object || read->message) {
+      return failed(std::string("host line refused: a locale report carries no \"object\" or \"message\""));
+    }
+    if (read->locale->empty()) {
+      return failed(std::string("host line refused: locale: expected a locale name, got an empty text"));
+    }
+    return HostLine{HostLocale{std::move(*read->locale)}};
   }
   for (auto [name, member] : {std::pair{"object", &read->object}, std::pair{"message", &read->message}}) {
     if (!*member) {
       return failed(std::string("host line refused: no \"") + name + "\"");
     }
   }
-  return HostMessage{std::move(*read->object), std::move(*read->message), std::move(read->payload)};
+  return HostLine{HostMessage{std::move(*read->object), std::move(*read->message), std::move(read->payload)}};
+}
+
+Result<HostMessage> parse_host_message_line(std::string_view line) {
+  Result<HostLine> read = parse_host_line(line);
+  if (!read) {
+    return failed(std::move(read.error()));
+  }
+  if (auto* message = std::get_if<HostMessage>(&*read)) {
+    return std::move(*message);
+  }
+  return failed(std::string("host line refused: no \"object\""));
 }
 
 }  // namespace engine

@@ -1,7 +1,10 @@
 // The host protocol: the values that cross between the app and its native host (host call arguments, host
 // messages) and their text forms, one JSON object per line in UTF-8. Host call lines go to the host:
 // {"call":"connectVpn","args":["..."]}; host message lines come back:
-// {"object":"AndroidHelper","message":"ConnectCallback","payload":"{\"tp\":2}"}.
+// {"object":"AndroidHelper","message":"ConnectCallback","payload":"{\"tp\":2}"}. A host may also report its
+// locale on a line of its own, {"locale":"de_DE"}, whenever it likes (best before the main scene starts,
+// as labels localise once, when they first show); a host that never does leaves the language to the
+// machine the front end runs on.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +29,14 @@ struct HostMessage {
   std::string payload;
 };
 
+/// The host's locale report: a locale name as the host's platform writes it ("de_DE", "zh_TW_#Hant").
+struct HostLocale {
+  std::string name;
+};
+
+/// What one line from the host holds.
+using HostLine = std::variant<HostMessage, HostLocale>;
+
 /// Writes `args` as one JSON array: a String as a JSON string, an int as an integer, a boolean as
 /// true/false, a long[] as an array of integers (the `args` of a host call line).
 void write_host_args(JsonWriter& out, std::span<const HostArg> args);
@@ -37,5 +48,9 @@ std::string host_call_line(std::string_view method, std::span<const HostArg> arg
 /// absent (an empty text); other members are skipped. Anything else is refused with one line naming the
 /// member and the fault ("host line refused: payload: expected a string, got 5").
 Result<HostMessage> parse_host_message_line(std::string_view line);
+
+/// Reads one line from the host: a host message as `parse_host_message_line` reads it, or a locale report
+/// (a non-empty string `locale` and neither `object` nor `message`).
+Result<HostLine> parse_host_line(std::string_view line);
 
 }  // namespace engine

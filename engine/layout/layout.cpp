@@ -33,6 +33,9 @@ void apply(Label& label, const LabelForm& s) {
   if (s.bold) {
     label.set_bold(*s.bold);
   }
+  if (s.shrink) {
+    label.set_shrink(*s.shrink);
+  }
 }
 
 void apply(Image& image, const ImageForm& s) {

@@ -29,6 +29,7 @@ struct LabelForm {
   std::optional<VAlign> v_align;
   std::optional<bool> wrap;
   std::optional<bool> bold;
+  std::optional<bool> shrink;
 };
 
 struct ImageForm {

@@ -288,6 +288,8 @@ class Reader {
         s.wrap = boolean(v, p);
       } else if (key == "bold") {
         s.bold = boolean(v, p);
+      } else if (key == "shrink") {
+        s.shrink = boolean(v, p);
       } else {
         fail(in, "unknown property " + in_quotes(key));
       }

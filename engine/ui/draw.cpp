@@ -64,7 +64,33 @@ std::vector<bool> longest_increasing(const std::vector<std::size_t>& values) {
   return member;
 }
 
+// Steps a size that overflows goes down by, and the smallest size tried.
+constexpr float kShrinkStep = 0.95F;
+constexpr float kSmallestShrink = 0.3F;
+
+bool fits(const ScreenRect& bounds, const ScreenRect& box) {
+  constexpr float kSlack = 0.5F;
+  return bounds.w <= box.w + kSlack && bounds.h <= box.h + kSlack;
+}
+
 }  // namespace
+
+float fitted_size(Canvas& canvas, TextDraw draw) {
+  const float full = draw.font_size;
+  ScreenRect bounds = canvas.text_bounds(draw);
+  if (fits(bounds, draw.rect)) {
+    return full;
+  }
+  // Unwrapped text scales with its size, so the ratio lands close at once; wrapped text breaks anew at
+  // every size, so the steps after it go down until it fits.
+  const float ratio = std::min(draw.rect.w / std::max(bounds.w, 1.0F), draw.rect.h / std::max(bounds.h, 1.0F));
+  draw.font_size = std::max(full * kSmallestShrink, full * std::min(ratio, kShrinkStep));
+  for (bounds = canvas.text_bounds(draw); !fits(bounds, draw.rect) && draw.font_size > full * kSmallestShrink;
+       bounds = canvas.text_bounds(draw)) {
+    draw.font_size = std::max(full * kSmallestShrink, draw.font_size * kShrinkStep);
+  }
+  return draw.font_size;
+}
 
 bool SceneDrawer::Item::same_pixels(const Item& o) const {
   return is_text == o.is_text && content == o.content && rect == o.rect && clip == o.clip && color == o.color &&
@@ -114,6 +140,9 @@ void SceneDrawer::collect(const SceneTree& tree, std::vector<Item>& out) {
         item.v_align = label->v_align();
         item.wrap = label->wrap();
         item.bold = label->bold();
+        if (label->shrink()) {
+          item.font_size = fitted_size(canvas_, item.text_draw());
+        }
         item.bounds = canvas_.text_bounds(item.text_draw()).padded(kEdgeMargin);
       } else {
         continue;

@@ -23,6 +23,10 @@ struct DrawReport {
   float area = 0.0F;
 };
 
+/// The size a shrinking label draws `draw` at: its font size when the text fits `draw.rect`, else the
+/// largest size (down to 0.3 of it) at which the text's lines fit the rectangle.
+float fitted_size(Canvas& canvas, TextDraw draw);
+
 class SceneDrawer {
  public:
   explicit SceneDrawer(Canvas& canvas) : canvas_(canvas) {}

@@ -62,6 +62,11 @@ void Label::set_bold(bool bold) {
     changed();
   }
 }
+void Label::set_shrink(bool shrink) {
+  if (assign(shrink_, shrink)) {
+    changed();
+  }
+}
 
 void Image::set_picture(std::string path) {
   if (assign(picture_, std::move(path))) {

@@ -40,6 +40,10 @@ class Label final : public Widget {
   void set_wrap(bool wrap);
   bool bold() const { return bold_; }
   void set_bold(bool bold);
+  /// Whether a text too large for the node's rectangle is drawn at the largest smaller size that fits
+  /// (a translation that runs long); the font size itself stays as set.
+  bool shrink() const { return shrink_; }
+  void set_shrink(bool shrink);
 
  private:
   std::string text_;
@@ -49,6 +53,7 @@ class Label final : public Widget {
   VAlign v_align_ = VAlign::middle;
   bool wrap_ = false;
   bool bold_ = false;
+  bool shrink_ = false;
 };
 
 /// How an image shows only part of its picture: `fill_amount` 0..1 of it, cut horizontally (from the

@@ -7,8 +7,10 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "engine/core/clock.hpp"
+#include "platform/locale/system_language.hpp"
 
 namespace platform {
 namespace {
@@ -87,6 +89,15 @@ std::string read_automation(Options& o, std::string_view value) {
   return {};
 }
 
+std::string read_language(Options& o, std::string_view value) {
+  engine::Result<std::string> name = check_locale_name(value);
+  if (!name) {
+    return name.error();
+  }
+  o.language = std::move(*name);
+  return {};
+}
+
 constexpr std::array kOptions = {
     OptionRow{"--config", "FILE", "deployment settings (JSON); without it the demo runs",
               [](Options& o, std::string_view v) { o.config = std::string(v); return std::string(); }},
@@ -102,8 +113,10 @@ constexpr std::array kOptions = {
     OptionRow{"--automation", "stdio|unix:PATH", "serve the automation interface (JSON lines)", read_automation},
     OptionRow{"--data-dir", "DIR", "folder of the save store, default the XDG data dir",
               [](Options& o, std::string_view v) { o.data_dir = std::string(v); return std::string(); }},
-    OptionRow{"--language", "LANG", "language of the labels, instead of the system's",
-              [](Options& o, std::string_view v) { o.language = std::string(v); return std::string(); }},
+    OptionRow{"--language", "LANG", "language of the labels instead of the system's (de, zh_TW, fr_FR.UTF-8, C)",
+              read_language},
+    OptionRow{"--show-fps", "", "draw the frame rate in the top left corner",
+              [](Options& o, std::string_view) { o.show_fps = true; return std::string(); }},
     OptionRow{"--screenshot", "FILE", "write a PNG of the frame at --at SECONDS, then exit",
               [](Options& o, std::string_view v) { o.screenshot = std::string(v); return std::string(); }},
     OptionRow{"--at", "SECONDS", "clock time of the --screenshot picture", read_at},

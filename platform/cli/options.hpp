@@ -1,7 +1,7 @@
 // The program's command line, read into a typed record by one table of options:
 //   vpnui [--config FILE] [--demo] [--host record|demo|none|exec:CMD|jni:CLASSPATH] [--headless]
 //         [--clock real|manual] [--fps N] [--automation stdio|unix:PATH] [--data-dir DIR]
-//         [--language LANG] [--screenshot FILE --at SECONDS] [--version] [--help]
+//         [--language LANG] [--show-fps] [--screenshot FILE --at SECONDS] [--version] [--help]
 #pragma once
 
 #include <filesystem>
@@ -31,7 +31,10 @@ struct Options {
   /// The socket path of --automation unix:PATH.
   std::filesystem::path automation_socket;
   std::optional<std::filesystem::path> data_dir;
+  /// The locale name that stands for the system language (checked: "de", "zh_TW", "fr_FR.UTF-8", "C").
   std::optional<std::string> language;
+  /// Shows the frame-rate overlay.
+  bool show_fps = false;
   std::optional<std::filesystem::path> screenshot;
   /// Clock time of the --screenshot picture, in seconds; set exactly when `screenshot` is.
   std::optional<double> screenshot_at;

@@ -268,12 +268,16 @@ void ExecHost::take_line(std::string_view line, std::vector<engine::HostMessage>
   if (is_blank(line)) {
     return;
   }
-  engine::Result<engine::HostMessage> message = engine::parse_host_message_line(line);
-  if (!message) {
-    engine::log_line(message.error() + ", line skipped: " + engine::excerpt(line));
+  engine::Result<engine::HostLine> read = engine::parse_host_line(line);
+  if (!read) {
+    engine::log_line(read.error() + ", line skipped: " + engine::excerpt(line));
     return;
   }
-  out.push_back(std::move(*message));
+  if (auto* locale = std::get_if<engine::HostLocale>(&*read)) {
+    locale_ = std::move(locale->name);
+    return;
+  }
+  out.push_back(std::get<engine::HostMessage>(std::move(*read)));
 }
 
 }  // namespace platform

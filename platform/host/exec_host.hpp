@@ -1,6 +1,6 @@
 // The host as a child process (`--host exec:CMD`): CMD runs under /bin/sh -c with its stdin and stdout on pipes
 // (stderr shared with ours) and speaks the host protocol, one JSON line per host call on its stdin and one per
-// host message on its stdout. Lines that cannot be read are logged and skipped; messages are passed on as
+// host message (or locale report) on its stdout. Lines that cannot be read are logged and skipped; messages are passed on as
 // they are, whatever object they name (the engine's delivery judges them). Blank lines are skipped
 // silently. Main thread only.
 #pragma once
@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 #include "engine/host/host_channel.hpp"
@@ -38,6 +39,8 @@ class ExecHost final : public engine::HostChannel {
   /// Reads what the host wrote since the last poll, up to `kPollBytes` and without waiting, and appends its
   /// messages. Notices and logs once when the host has exited ("host exited with status N").
   void poll(double now, std::vector<engine::HostMessage>& out) override;
+  /// The locale of the host's latest locale report; nothing before its first.
+  std::optional<std::string> locale() const override { return locale_; }
   /// The host's stdout while it is open, else -1.
   int wait_fd() const override { return from_host_; }
 
@@ -53,6 +56,7 @@ class ExecHost final : public engine::HostChannel {
   int stall_ms_;
   bool exited_ = false;
   std::string pending_;
+  std::optional<std::string> locale_;
   bool dropping_long_line_ = false;
 };
 

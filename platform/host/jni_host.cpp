@@ -217,6 +217,27 @@ JniHost::~JniHost() {
 
 int JniHost::wait_fd() const { return inbox_->event_fd; }
 
+// The JVM's default locale is the phone's, as the activity sees it.
+std::optional<std::string> JniHost::locale() const {
+  try {
+    JNIEnv* env = this->env();
+    LocalFrame frame(env, 8);
+    const jclass locale_class = env->FindClass("java/util/Locale");
+    const jmethodID get_default =
+        locale_class ? env->GetStaticMethodID(locale_class, "getDefault", "()Ljava/util/Locale;") : nullptr;
+    const jmethodID to_string = locale_class ? env->GetMethodID(locale_class, "toString", "()Ljava/lang/String;") : nullptr;
+    const jobject locale = get_default ? env->CallStaticObjectMethod(locale_class, get_default) : nullptr;
+    const auto name = locale && to_string ? static_cast<jstring>(env->CallObjectMethod(locale, to_string)) : nullptr;
+    if (env->ExceptionCheck() || name == nullptr) {
+      engine::log_line("JNI host: the default locale cannot be read (" + take_exception(env) + ")");
+      return std::nullopt;
+    }
+    return java_text(env, name);
+  } catch (const engine::HostCallError&) {
+    return std::nullopt;
+  }
+}
+
 JNIEnv* JniHost::env() const {
   JNIEnv* env = nullptr;
   const jint state = vm_->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_8);

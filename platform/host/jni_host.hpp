@@ -14,6 +14,7 @@
 #include <jni.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/host/host_backlog.hpp"
@@ -48,6 +49,9 @@ class JniHost final : public engine::HostChannel {
   void call(std::string_view method, std::span<const engine::HostArg> args) override;
   /// Appends the messages queued since the last poll, in the order Java sent them.
   void poll(double now, std::vector<engine::HostMessage>& out) override;
+  /// The Java VM's default locale (java.util.Locale.getDefault().toString()), read at every call; nothing,
+  /// after one log line, when it cannot be read.
+  std::optional<std::string> locale() const override;
   /// An eventfd that is readable while messages wait.
   int wait_fd() const override;
 

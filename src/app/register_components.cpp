@@ -12,5 +12,11 @@ void register_components(engine::ComponentTypes& types) {
   types.add(describe_speed_test_view());
   types.add(describe_term_view());
   types.add(describe_progress_ad_view());
+  types.add(describe_set_up_view());
+  types.add(describe_feedback_view());
+  describe_information_pages(types);
+  describe_text_languages(types);
+  types.add(describe_sprite_language());
   describe_sliding_pages(types);
+  types.add(describe_show_fps());
 }

@@ -20,5 +20,13 @@ engine::ComponentType describe_connect_success_view();
 engine::ComponentType describe_speed_test_view();
 engine::ComponentType describe_term_view();
 engine::ComponentType describe_progress_ad_view();
+engine::ComponentType describe_set_up_view();
+engine::ComponentType describe_feedback_view();
+/// The account, FAQ and about pages.
+void describe_information_pages(engine::ComponentTypes& types);
+/// TextLanguage and ValueTextLanguage.
+void describe_text_languages(engine::ComponentTypes& types);
+engine::ComponentType describe_sprite_language();
+engine::ComponentType describe_show_fps();
 /// The placeholder pages of sliding_pages.hpp, each with its ShowView and ClickBack operations.
 void describe_sliding_pages(engine::ComponentTypes& types);

@@ -3,12 +3,14 @@
 #include "src/ads/ad_control.hpp"
 #include "src/app/main_app.hpp"
 #include "src/bridge/android_control.hpp"
+#include "src/i18n/language_manager.hpp"
 
 namespace {
 
 void Reset() {
   AndroidControl::Depose();
   AdControl::Depose();
+  LanguageManager::Depose();
   MainApp::m_this = nullptr;
 }
 

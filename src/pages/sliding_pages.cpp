@@ -19,12 +19,7 @@ struct SlidingPageEntry {
 };
 
 constexpr SlidingPageEntry kSlidingPages[] = {
-    {"SetUpView", describe_sliding_page<SetUpView>},
-    {"FAQView", describe_sliding_page<FAQView>},
-    {"AccountView", describe_sliding_page<AccountView>},
     {"LocationView", describe_sliding_page<LocationView>},
-    {"FeedbackView", describe_sliding_page<FeedbackView>},
-    {"AboutView", describe_sliding_page<AboutView>},
 };
 
 }  // namespace

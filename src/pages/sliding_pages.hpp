@@ -5,15 +5,5 @@
 
 #include "src/pages/sliding_page.hpp"
 
-/// The settings menu.
-class SetUpView final : public SlidingPage {};
-/// The FAQ page.
-class FAQView final : public SlidingPage {};
-/// The account page.
-class AccountView final : public SlidingPage {};
 /// The IP location page.
 class LocationView final : public SlidingPage {};
-/// The feedback and rating page.
-class FeedbackView final : public SlidingPage {};
-/// The about page.
-class AboutView final : public SlidingPage {};

@@ -37,9 +37,13 @@
 #include "src/app/main_scene.hpp"
 #include "src/app/scoped_app_state.hpp"
 #include "src/bridge/android_helper.hpp"
+#include "src/i18n/text_language.hpp"
 #include "src/pages/connect_success_view.hpp"
+#include "src/pages/feedback_view.hpp"
+#include "src/pages/information_pages.hpp"
 #include "src/pages/main_view.hpp"
 #include "src/pages/progress_ad_view.hpp"
+#include "src/pages/set_up_view.hpp"
 #include "src/pages/sliding_pages.hpp"
 #include "src/pages/speed_test_view.hpp"
 #include "src/pages/term_view.hpp"
@@ -290,7 +294,12 @@ class AppTest : public ::testing::Test {
   // A widget child bound to `field` of the page's component.
   template <class Widget>
   static Widget& AddWidget(engine::Node& page, const std::string& name, std::string_view field) {
-    engine::Node& child = page.add_child(name);
+    return AddWidget<Widget>(page, name, field, page);
+  }
+  // A widget child of `parent` bound to `field` of the page's component.
+  template <class Widget>
+  static Widget& AddWidget(engine::Node& parent, const std::string& name, std::string_view field, engine::Node& page) {
+    engine::Node& child = parent.add_child(name);
     Widget& widget = child.add_component<Widget>();
     Bind(*page.components().front(), field, &child);
     return widget;
@@ -325,8 +334,22 @@ class AppTest : public ::testing::Test {
     engine::Node* terms = page(std::type_identity<TermView>{}, "TermView");
     terms->add_component<engine::Image>();
     terms->add_child("Dialog");
-    page(std::type_identity<FeedbackView>{}, "FeedbackView");
-    page(std::type_identity<AboutView>{}, "AboutView");
+    engine::Node* feedback = page(std::type_identity<FeedbackView>{}, "FeedbackView");
+    feedback->add_component<engine::Image>();
+    engine::Node& feedback_dialog = feedback->add_child("Dialog");
+    AddWidget<engine::Label>(feedback_dialog, "Title", "m_Title", *feedback);
+    AddWidget<engine::Label>(feedback_dialog, "Praise", "m_PraiseButton", *feedback);
+    std::vector<engine::Node*> stars;
+    for (int i = 0; i < 5; ++i) {
+      stars.push_back(&feedback_dialog.add_child("Star" + std::to_string(i)));
+      stars.back()->add_component<engine::Image>();
+    }
+    Bind(*feedback->get_component<FeedbackView>(), "m_Star", stars);
+    engine::Node* about = page(std::type_identity<AboutView>{}, "AboutView");
+    engine::Node& version = about->add_child("Version");
+    version.add_component<engine::Label>();
+    version.add_component<ValueTextLanguage>().m_EnglishTxt = "Version {0}";
+    Bind(*about->get_component<AboutView>(), "m_Version", &version);
     engine::Node* overlay = page(std::type_identity<ProgressAdView>{}, "ProgressAdView");
     AddReadouts(*home);
     AddWidget<engine::Label>(*home, "State", "m_txtVpnState");

@@ -24,7 +24,6 @@ const Row kRows[] = {
     {"LocationView", "MainApp.ShowLocationView", nullptr},
     {"FAQView", nullptr, &MainApp::ShowFAQView},
     {"AccountView", nullptr, &MainApp::ShowAccountView},
-    {"FeedbackView", nullptr, &MainApp::ShowFeedbackView},
     {"AboutView", nullptr, &MainApp::ShowAboutView},
 };
 

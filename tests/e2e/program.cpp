@@ -139,8 +139,12 @@ Program::Program(std::vector<std::string> args, std::vector<std::string> extra_e
     }
     return false;
   };
+  // The language of the labels is the test's to choose: the runner's own locale never reaches the program.
+  const auto locale = [](std::string_view entry) {
+    return entry.starts_with("LC_ALL=") || entry.starts_with("LC_MESSAGES=") || entry.starts_with("LANG=");
+  };
   for (char** e = environ; *e != nullptr; ++e) {
-    if (!replaced(*e)) {
+    if (!replaced(*e) && !locale(*e)) {
       envp.push_back(*e);
     }
   }

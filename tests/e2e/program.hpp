@@ -64,7 +64,8 @@ class Program {
  public:
   /// Starts the program with `args` (after the program name) in `workdir` (the current dir when empty),
   /// with `extra_env` ("NAME=value") added to this process's environment, each in place of a variable of
-  /// that name. Throws std::runtime_error when it
+  /// that name, less its LC_ALL, LC_MESSAGES and LANG (so the labels are as laid out unless `extra_env` names
+  /// a language). Throws std::runtime_error when it
   /// cannot be started.
   explicit Program(std::vector<std::string> args, std::vector<std::string> extra_env = {},
                    std::filesystem::path workdir = {});

@@ -50,6 +50,8 @@ TEST(CommandLine, ReadsEveryOptionIntoTheRecord) {
        }},
       {"data dir", {"--data-dir", "/var/lib/v"}, [](const Options& o) { return o.data_dir == "/var/lib/v"; }},
       {"language", {"--language", "zh_TW"}, [](const Options& o) { return o.language == "zh_TW"; }},
+      {"language with a codeset", {"--language", "fr_FR.UTF-8"}, [](const Options& o) { return o.language == "fr_FR.UTF-8"; }},
+      {"show fps", {"--show-fps"}, [](const Options& o) { return o.show_fps; }},
       {"screenshot", {"--screenshot", "a.png", "--at", "5.5"},
        [](const Options& o) { return o.screenshot == "a.png" && o.screenshot_at == 5.5; }},
       {"screenshot at 0, options in any order", {"--at", "0", "--screenshot", "a.png"},
@@ -83,6 +85,10 @@ TEST(CommandLine, RefusesBadArgumentsWithOneLineNamingThem) {
       {{"--fps", "2147483647"}, "--fps: expected a whole number of frames per second from 1 to 1000, got '2147483647'"},
       {{"--fps", "99999999999"}, "--fps: expected a whole number of frames per second from 1 to 1000, got '99999999999'"},
       {{"--clock", "fast"}, "--clock: unknown clock 'fast' (real or manual)"},
+      {{"--language", "German"},
+       "--language: 'German' is not a locale name (a language such as de, zh_TW or fr_FR.UTF-8, or C)"},
+      {{"--language", "de-DE"},
+       "--language: 'de-DE' is not a locale name (a language such as de, zh_TW or fr_FR.UTF-8, or C)"},
       {{"--clock"}, "--clock: missing value real|manual"},
       {{"--host", "phone"}, "--host: unknown host 'phone' (record, demo, none, exec:CMD or jni:CLASSPATH)"},
       {{"--host", "exec:"}, "--host exec: needs a command after the colon"},
@@ -128,7 +134,7 @@ TEST(CommandLine, UsageNamesEveryOption) {
   const std::string usage = platform::usage_text();
   for (const char* option : {"--config FILE", "--demo", "--host record|demo|none|exec:CMD|jni:CLASSPATH", "--headless",
                              "--clock real|manual", "--fps N", "--automation stdio|unix:PATH", "--data-dir DIR",
-                             "--language LANG", "--screenshot FILE", "--at SECONDS", "--version", "--help"}) {
+                             "--language LANG", "--show-fps", "--screenshot FILE", "--at SECONDS", "--version", "--help"}) {
     EXPECT_NE(usage.find(option), std::string::npos) << option;
   }
 }

@@ -136,4 +136,27 @@ TEST(HostMessageLine, RefusesEveryOtherLineWithAReason) {
   }
 }
 
+TEST(HostLine, ALocaleReportIsTakenAndEveryBadOneRefused) {
+  const engine::Result<engine::HostLine> report = engine::parse_host_line(R"({"locale":"de_DE"})");
+  ASSERT_TRUE(report) << report.error();
+  ASSERT_TRUE(std::holds_alternative<engine::HostLocale>(*report));
+  EXPECT_EQ(std::get<engine::HostLocale>(*report).name, "de_DE");
+  const engine::Result<engine::HostLine> message = engine::parse_host_line(R"({"object":"A","message":"M"})");
+  ASSERT_TRUE(message) << message.error();
+  EXPECT_EQ(std::get<engine::HostMessage>(*message).message, "M");
+
+  const RefusedLineRow rows[] = {
+      {"empty locale", R"({"locale":""})", "locale: expected a locale name"},
+      {"locale a number", R"({"locale":7})", "locale: expected a string, got 7"},
+      {"locale with a message", R"({"locale":"de","object":"A","message":"M"})", "carries no \"object\""},
+  };
+  for (const RefusedLineRow& row : rows) {
+    SCOPED_TRACE(row.name);
+    const engine::Result<engine::HostLine> read = engine::parse_host_line(row.line);
+    ASSERT_FALSE(read);
+    EXPECT_NE(read.error().find(row.error_part), std::string::npos) << read.error();
+  }
+  EXPECT_FALSE(engine::parse_host_message_line(R"({"locale":"de_DE"})")) << "a report is no message";
+}
+
 }  // namespace
