@@ -16,10 +16,16 @@ setup() {
   fi
 }
 
+# build PRESET [TARGET...]: every target of the preset, or only the ones named.
 build() {
   local preset=$1
+  shift
+  local targets=()
+  for target in "$@"; do
+    targets+=(--target "$target")
+  done
   cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$(nproc)"
+  cmake --build --preset "$preset" -j "$(nproc)" "${targets[@]}"
 }
 
 run_tests() {
@@ -32,7 +38,8 @@ cmd=${1:-help}
 case "$cmd" in
   demo)
     setup
-    build dev
+    # The program and its pictures only: the demo runs nothing else.
+    build dev vpnui
     shift
     exec ./scripts/demo.sh build/dev "$@"
     ;;
@@ -55,8 +62,12 @@ case "$cmd" in
     setup
     build "${2:-dev}"
     ;;
-  *)
+  help | -h | --help)
     sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'
-    [ "$cmd" = help ] || exit 2
+    ;;
+  *)
+    sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//' >&2
+    echo "vpnui.sh: unknown command '$cmd'" >&2
+    exit 2
     ;;
 esac

@@ -55,6 +55,7 @@ int FrameLoop::run_on(const engine::ManualClock& clock, const std::optional<Sche
   }
   // The automation server runs every later frame itself, while it handles a request.
   for (take_input(); !stopping(); take_input()) {
+    show_if_asked();
     wait(kForever, false);
   }
   return 0;
@@ -69,6 +70,7 @@ int FrameLoop::run_on(const engine::RealClock& clock, const std::optional<Schedu
     if (stopping()) {
       return 0;
     }
+    show_if_asked();
     const double now = clock.elapsed();
     if (shot && now >= shot->at) {
       run_frame();
@@ -88,6 +90,12 @@ int FrameLoop::run_on(const engine::RealClock& clock, const std::optional<Schedu
       continue;
     }
     wait(next - now, !host_waiting);
+  }
+}
+
+void FrameLoop::show_if_asked() {
+  if (display_.needs_show()) {
+    engine::guarded("draw", [&] { display_.show(engine_.tree()); });
   }
 }
 

@@ -1,7 +1,8 @@
 // The program's main loop. Each turn takes the window's events and queues them into the engine, and takes
 // automation requests. A frame of the program is the engine's frame (input, host messages, per-frame steps,
 // HTTP completions, tweens, end-of-frame changes, layout arrangement), then the display shows it when the
-// engine reports a change or the window needs it. Frame 0 runs at once, at clock time 0. With the manual
+// engine reports a change or the window needs it; a window that was resized or exposed is shown again as
+// soon as its events are taken, on either clock, without a frame. Frame 0 runs at once, at clock time 0. With the manual
 // clock no frame runs by itself: the automation interface runs them (`advance`, and the frame after a tap,
 // key or message). With the real clock a frame runs whenever the engine has something due (at most `fps`
 // frames a second) and the loop otherwise sleeps in the display's wait, waking for window input,
@@ -53,6 +54,9 @@ class FrameLoop {
   int run_on(const engine::ManualClock& clock, const std::optional<ScheduledShot>& shot);
   int run_on(const engine::RealClock& clock, const std::optional<ScheduledShot>& shot);
   int take_shot(const ScheduledShot& shot);
+  /// Shows the last frame again when the window asks for it (a resize, an expose), without waiting for the
+  /// engine's next change: the old picture would stay up until then.
+  void show_if_asked();
   /// Queues the window's input into the engine and takes automation requests.
   void take_input();
   bool stopping() const;

@@ -4,11 +4,15 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "engine/core/log.hpp"
+#include "engine/json/json_reader.hpp"
 #include "engine/json/json_writer.hpp"
 #include "platform/host/jni_signature.hpp"
 
@@ -60,6 +64,35 @@ std::string describe_args(std::span<const engine::HostArg> args) {
   return text;
 }
 
+// The part of a server entry a tunnel needs.
+struct TunnelEntry {
+  std::optional<std::string> i;
+  std::int32_t p = 0;
+
+  static constexpr auto json_fields() {
+    return std::tuple{engine::json_field("i", &TunnelEntry::i), engine::json_field("p", &TunnelEntry::p)};
+  }
+};
+
+// Why a tunnel cannot be opened to the entry the call names, or nothing when it can.
+std::optional<std::string> refusal(std::span<const engine::HostArg> args) {
+  const std::string* text = args.size() == 1 ? std::get_if<std::string>(&args[0]) : nullptr;
+  if (text == nullptr) {
+    return "no server entry given";
+  }
+  const engine::Result<TunnelEntry> entry = engine::read_json<TunnelEntry>(*text);
+  if (!entry) {
+    return "unreadable server entry (" + entry.error() + ")";
+  }
+  if (!entry->i || entry->i->empty()) {
+    return "the server entry has no address";
+  }
+  if (entry->p <= 0 || entry->p > 65535) {
+    return "the server entry has port " + std::to_string(entry->p);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 DemoHost::DemoHost(const engine::Clock& clock, engine::HostContract contract)
@@ -80,7 +113,7 @@ void DemoHost::call(std::string_view method, std::span<const engine::HostArg> ar
   }
   const double now = clock_.now();
   if (method == "connectVpn") {
-    connect(now);
+    connect(now, args);
   } else if (method == "disconnectVpn") {
     disconnect(now);
   } else {
@@ -91,10 +124,15 @@ void DemoHost::call(std::string_view method, std::span<const engine::HostArg> ar
   }
 }
 
-void DemoHost::connect(double now) {
+void DemoHost::connect(double now, std::span<const engine::HostArg> args) {
   if (session_) {
     engine::log_line(connected_ ? "demo host: already connected; connect ignored"
                                 : "demo host: already connecting; connect ignored");
+    return;
+  }
+  if (const std::optional<std::string> fault = refusal(args)) {
+    engine::log_line("demo host: connect refused: " + *fault);
+    reports_.push_back({now + kAnswerDelay, 0});
     return;
   }
   engine::log_line("demo host: connecting");
@@ -137,6 +175,12 @@ void DemoHost::poll(double now, std::vector<engine::HostMessage>& out) {
     if (report <= speed) {
       const StateReport due = reports_.front();
       reports_.pop_front();
+      if (due.tp == 0) {
+        // The session's counters end with it.
+        total_in_ = 0;
+        total_out_ = 0;
+        out.push_back(speed_report(0, 0));
+      }
       out.push_back(connect_report(due.tp));
       if (due.tp == 2) {
         connected_ = true;
@@ -169,6 +213,10 @@ engine::HostMessage DemoHost::next_speed_report() {
   const std::int64_t diff_out = diff_in_ / 6 + static_cast<std::int64_t>(next_random() % 20'000);
   total_in_ += diff_in_;
   total_out_ += diff_out;
+  return speed_report(diff_in_, diff_out);
+}
+
+engine::HostMessage DemoHost::speed_report(std::int64_t diff_in, std::int64_t diff_out) const {
   constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
   engine::JsonWriter payload;
   payload.begin_object()
@@ -177,7 +225,7 @@ engine::HostMessage DemoHost::next_speed_report() {
       .key("Out")
       .value(std::min(total_out_ / 1024, kMax))
       .key("diffIn")
-      .value(diff_in_)
+      .value(diff_in)
       .key("diffOut")
       .value(diff_out)
       .end_object();

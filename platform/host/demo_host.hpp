@@ -1,7 +1,9 @@
 // The built-in simulated host (`--host demo`, and the demo run): behaves like the phone's host activity so
 // the desktop demo shows a working connection. It answers "connectVpn" with CONNECTING 0.3 s later and
 // CONNECTED two seconds after that, reports traffic every second while connected, answers "disconnectVpn"
-// with NO_CONNECT 0.3 s later, and logs one line for each advert, share, feedback or terms call saying what the
+// with NO_CONNECT 0.3 s later, preceded by one last traffic report of zero so that no rate outlives the
+// tunnel. Like a real tunnel it refuses a server entry without an address or with port 0 (one log line, then
+// NO_CONNECT 0.3 s later). It logs one line for each advert, share, feedback or terms call saying what the
 // phone would show. A call the host contract does not declare with that parameter list fails as on the phone.
 // Everything runs on the program's clock; the traffic figures are a fixed pseudo-random walk, the same every run.
 #pragma once
@@ -30,11 +32,13 @@ class DemoHost final : public engine::HostChannel {
 
   /// Throws `HostCallError` (after a log line) for a method or parameter list the contract does not
   /// declare. A connect while connecting or connected, or a disconnect while one is under way, changes nothing.
+  /// A connect whose entry ({"c":..,"i":..,"p":..}) has no address or port 0, or that names no entry, is refused.
   void call(std::string_view method, std::span<const engine::HostArg> args) override;
   /// Appends every report due at `now` in time order: "ConnectCallback" {"tp":N} and "SpeedCallback"
   /// {"In":..,"Out":..,"diffIn":..,"diffOut":..} (diff* in bytes per interval, In/Out session totals in
-  /// kilobytes, all whole numbers in the 32-bit range), addressed to the contract's receiver. After a stall longer
-  /// than the interval only one traffic report is made for it.
+  /// kilobytes, all whole numbers in the 32-bit range), addressed to the contract's receiver. Every NO_CONNECT
+  /// report follows a traffic report of zero. After a stall longer than the interval only one traffic report is
+  /// made for it.
   void poll(double now, std::vector<engine::HostMessage>& out) override;
   double next_due() const override;
 
@@ -44,11 +48,12 @@ class DemoHost final : public engine::HostChannel {
     int tp;
   };
 
-  void connect(double now);
+  void connect(double now, std::span<const engine::HostArg> args);
   void disconnect(double now);
   double next_speed_time() const;
   engine::HostMessage connect_report(int tp) const;
   engine::HostMessage next_speed_report();
+  engine::HostMessage speed_report(std::int64_t diff_in, std::int64_t diff_out) const;
   std::uint32_t next_random();
 
   const engine::Clock& clock_;

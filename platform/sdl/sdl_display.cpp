@@ -395,15 +395,18 @@ class WindowDisplay final : public Display {
         closed_ = true;
         break;
       case SDL_WINDOWEVENT:
-        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-          fit();
-        } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
-          needs_present_ = true;
-        }
+        take_window_event(event.window);
+        break;
+      case SDL_DISPLAYEVENT:
+        // A display turned, was added or went: the window's output may have changed size under it.
+        fit();
         break;
       case SDL_RENDER_TARGETS_RESET:
         drawing_->drawer.invalidate();
         needs_present_ = true;
+        break;
+      case SDL_RENDER_DEVICE_RESET:
+        fit();
         break;
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEBUTTONUP:
@@ -439,6 +442,26 @@ class WindowDisplay final : public Display {
         if (event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_AC_BACK) {
           events.push_back({Kind::back_up, {}});
         }
+        break;
+      default:
+        break;
+    }
+  }
+
+  // Every change of size (a resize, a maximise, a move to a screen of another density) fits the frame again;
+  // anything that may have spoilt the window's pixels presents the frame again.
+  void take_window_event(const SDL_WindowEvent& window) {
+    switch (window.event) {
+      case SDL_WINDOWEVENT_SIZE_CHANGED:
+      case SDL_WINDOWEVENT_RESIZED:
+      case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+        fit();
+        break;
+      case SDL_WINDOWEVENT_EXPOSED:
+      case SDL_WINDOWEVENT_SHOWN:
+      case SDL_WINDOWEVENT_RESTORED:
+      case SDL_WINDOWEVENT_MAXIMIZED:
+        needs_present_ = true;
         break;
       default:
         break;

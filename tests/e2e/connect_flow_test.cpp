@@ -3,7 +3,9 @@
 // the rates after their tweens, the disconnect, and states outside 0 to 2.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "e2e/home_session.hpp"
@@ -119,3 +121,53 @@ TEST_F(HomeE2e, StatesOutsideZeroToTwoAreStoredAndChangeNothing) {
 }
 
 }  // namespace
+
+// The built-in demo host behaves as a tunnel would: no server, no connection; a disconnect zeroes the rates.
+class DemoHostE2e : public ::testing::Test {
+ protected:
+  DemoHostE2e() : catalogue(dir.path(), home_e2e::kCatalogue, /*held=*/true) {}
+  bool LogHas(home_e2e::Session& s, std::string_view part) {
+    const e2e::Answer log = s.Call("log");
+    for (simdjson::dom::element line : log.at("lines").get_array()) {
+      if (std::string_view(line).find(part) != std::string_view::npos) {
+        return true;
+      }
+    }
+    return false;
+  }
+  e2e::TempDir dir;
+  home_e2e::CatalogueService catalogue;
+};
+
+TEST_F(DemoHostE2e, AConnectBeforeAnyServerIsRefusedAndADisconnectLeavesNoRateBehind) {
+  home_e2e::Session s(dir.path() / "data", catalogue.config(), "demo");
+  s.Advance(5.5);
+  s.CloseTerms();
+  EXPECT_EQ(s.Field("MainApp.m_VpnData"), R"({"c":"","i":"","p":0})") << "no catalogue answer yet";
+  EXPECT_EQ(s.Tap("MainView.ClickConnect"), "MainView.ClickConnect");
+  s.Advance(3.0);
+  EXPECT_EQ(s.Text(kState), "status: not connect") << "never connecting, never protected";
+  EXPECT_EQ(s.Field("MainView.m_ConnectState"), "0");
+  EXPECT_FALSE(s.Visible("ConnectSuccessView"));
+  EXPECT_TRUE(LogHas(s, "demo host: connect refused: the server entry has no address"));
+
+  catalogue.server().release("/");
+  const auto deadline = std::chrono::steady_clock::now() + e2e::kDeadline;
+  while (s.Field("MainApp.m_NodeData") == "\"\"") {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << s.program().stderr_text();
+    s.Frames(1);
+  }
+  s.Advance(0.5);
+  EXPECT_EQ(s.Tap("MainView.ClickConnect"), "MainView.ClickConnect");
+  s.Advance(5.0);
+  EXPECT_EQ(s.Text(kState), "status: connected");
+  EXPECT_NE(s.Field("MainApp.m_Download"), "0") << "the demo tunnel reports traffic";
+  s.Back();
+  s.Advance(1.0);
+  EXPECT_EQ(s.Tap("MainView.ClickConnect"), "MainView.ClickConnect");
+  s.Advance(2.0);
+  EXPECT_EQ(s.Text(kState), "status: not connect");
+  EXPECT_EQ(s.Field("MainApp.m_Download"), "0");
+  EXPECT_EQ(s.Field("MainApp.m_Upload"), "0");
+  EXPECT_EQ(s.Text("MainView.m_Download"), "0.00kb/s");
+}

@@ -20,6 +20,10 @@ namespace {
 using engine::HostArg;
 using engine::HostMessage;
 
+// A server entry a tunnel can be opened to.
+const HostArg kEntry = std::string(R"({"c":"de","i":"10.0.0.1","p":443})");
+constexpr std::string_view kZeroTraffic = R"({"In":0,"Out":0,"diffIn":0,"diffOut":0})";
+
 bool has_line(const std::vector<std::string>& lines, std::string_view part) {
   return std::any_of(lines.begin(), lines.end(),
                      [&](const std::string& line) { return line.find(part) != std::string::npos; });
@@ -138,7 +142,7 @@ class DemoHostTest : public ::testing::Test {
 TEST_F(DemoHostTest, ConnectReportsConnectingThenConnectedThenTrafficEverySecond) {
   EXPECT_EQ(host_.next_due(), std::numeric_limits<double>::infinity());
   run_to_frame(60);
-  call("connectVpn", {std::string(R"({"c":"de","i":"10.0.0.1","p":443})")});
+  call("connectVpn", {kEntry});
   EXPECT_DOUBLE_EQ(host_.next_due(), 1.3);
   run_to_frame(77);
   EXPECT_TRUE(messages_.empty());
@@ -154,13 +158,15 @@ TEST_F(DemoHostTest, ConnectReportsConnectingThenConnectedThenTrafficEverySecond
   EXPECT_DOUBLE_EQ(host_.next_due(), 400.0 / 60 + 0.3);
   run_to_frame(1000);
   EXPECT_EQ(frames_of("ConnectCallback", R"({"tp":0})"), std::vector<std::int64_t>{418});
-  EXPECT_EQ(frames_of("SpeedCallback").size(), 3u);
+  EXPECT_EQ(frames_of("SpeedCallback"), (std::vector<std::int64_t>{258, 318, 378, 418}));
+  EXPECT_EQ(frames_of("SpeedCallback", kZeroTraffic), std::vector<std::int64_t>{418}) << "the last one is zero";
+  EXPECT_EQ(messages_.back().message.message, "ConnectCallback") << "the zero report comes before the state";
   EXPECT_EQ(host_.next_due(), std::numeric_limits<double>::infinity());
   EXPECT_EQ(state_reports(), (std::vector<std::string>{R"({"tp":1})", R"({"tp":2})", R"({"tp":0})"}));
 }
 
 TEST_F(DemoHostTest, TrafficReportsAreVaryingWholeNumbersInTheReadableRange) {
-  call("connectVpn", {std::string("{}")});
+  call("connectVpn", {kEntry});
   run_to_frame(60 * 40);
   std::vector<std::int64_t> downloads;
   simdjson::dom::parser parser;
@@ -187,12 +193,12 @@ TEST_F(DemoHostTest, TrafficReportsAreVaryingWholeNumbersInTheReadableRange) {
 }
 
 TEST_F(DemoHostTest, TrafficFiguresAreTheSameEveryRun) {
-  call("connectVpn");
+  call("connectVpn", {kEntry});
   run_to_frame(600);
   engine::ManualClock other_clock(60);
   platform::DemoHost other(other_clock, test_support::app_host_contract());
   other_clock.start_frame();
-  other.call("connectVpn", {});
+  other.call("connectVpn", std::vector<HostArg>{kEntry});
   std::vector<HostMessage> other_messages;
   while (other_clock.frame() < 600) {
     other_clock.start_frame();
@@ -205,12 +211,12 @@ TEST_F(DemoHostTest, TrafficFiguresAreTheSameEveryRun) {
 }
 
 TEST_F(DemoHostTest, ConnectWhileConnectingOrConnectedChangesNothing) {
-  call("connectVpn", {std::string("{}")});
+  call("connectVpn", {kEntry});
   run_to_frame(30);
-  call("connectVpn", {std::string("{}")});
+  call("connectVpn", {kEntry});
   EXPECT_TRUE(has_line(engine::Log::instance().lines(), "demo host: already connecting; connect ignored"));
   run_to_frame(200);
-  call("connectVpn", {std::string("{}")});
+  call("connectVpn", {kEntry});
   EXPECT_TRUE(has_line(engine::Log::instance().lines(), "demo host: already connected; connect ignored"));
   run_to_frame(300);
   EXPECT_EQ(state_reports(), (std::vector<std::string>{R"({"tp":1})", R"({"tp":2})"}));
@@ -218,7 +224,7 @@ TEST_F(DemoHostTest, ConnectWhileConnectingOrConnectedChangesNothing) {
 }
 
 TEST_F(DemoHostTest, DisconnectWhileConnectingCancelsTheConnection) {
-  call("connectVpn", {std::string("{}")});
+  call("connectVpn", {kEntry});
   run_to_frame(30);
   call("disconnectVpn");
   run_to_frame(40);
@@ -227,24 +233,62 @@ TEST_F(DemoHostTest, DisconnectWhileConnectingCancelsTheConnection) {
   run_to_frame(600);
   EXPECT_EQ(state_reports(), (std::vector<std::string>{R"({"tp":1})", R"({"tp":0})"}));
   EXPECT_EQ(frames_of("ConnectCallback"), (std::vector<std::int64_t>{18, 48}));
-  EXPECT_TRUE(frames_of("SpeedCallback").empty());
+  EXPECT_EQ(frames_of("SpeedCallback", kZeroTraffic), std::vector<std::int64_t>{48}) << "every disconnect zeroes";
+  EXPECT_EQ(frames_of("SpeedCallback").size(), 1u);
 }
 
 TEST_F(DemoHostTest, ConnectRightAfterADisconnectReportsBothInOrder) {
-  call("connectVpn");
+  call("connectVpn", {kEntry});
   run_to_frame(300);
   call("disconnectVpn");
   run_to_frame(305);
-  call("connectVpn");
+  call("connectVpn", {kEntry});
   run_to_frame(600);
   EXPECT_EQ(state_reports(),
             (std::vector<std::string>{R"({"tp":1})", R"({"tp":2})", R"({"tp":0})", R"({"tp":1})", R"({"tp":2})"}));
   EXPECT_EQ(frames_of("ConnectCallback"), (std::vector<std::int64_t>{18, 138, 318, 323, 443}));
-  EXPECT_EQ(frames_of("SpeedCallback"), (std::vector<std::int64_t>{198, 258, 503, 563}));
+  EXPECT_EQ(frames_of("SpeedCallback"), (std::vector<std::int64_t>{198, 258, 318, 503, 563}));
+  EXPECT_EQ(frames_of("SpeedCallback", kZeroTraffic), std::vector<std::int64_t>{318});
+}
+
+TEST_F(DemoHostTest, AnEntryATunnelCannotReachIsRefusedWithNotConnectedAfterThePause) {
+  struct Row {
+    std::string name;
+    std::vector<HostArg> args;
+    std::string line;
+  };
+  const std::vector<Row> rows = {
+      {"the entry before any catalogue", {std::string(R"({"c":"","i":"","p":0})")},
+       "demo host: connect refused: the server entry has no address"},
+      {"no address at all", {std::string(R"({"c":"de","i":null,"p":443})")},
+       "demo host: connect refused: the server entry has no address"},
+      {"port 0", {std::string(R"({"c":"de","i":"10.0.0.1","p":0})")},
+       "demo host: connect refused: the server entry has port 0"},
+      {"no entry given", {}, "demo host: connect refused: no server entry given"},
+      {"not an entry", {std::string("[1]")}, "demo host: connect refused: unreadable server entry"},
+  };
+  std::int64_t frame = clock_.frame();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    messages_.clear();
+    engine::Log::instance().take();
+    call("connectVpn", row.args);
+    const std::vector<std::string> lines = engine::Log::instance().take();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].rfind(row.line, 0), 0u) << lines[0];
+    run_to_frame(frame + 300);
+    EXPECT_EQ(state_reports(), std::vector<std::string>{R"({"tp":0})"}) << "neither connecting nor connected";
+    EXPECT_EQ(frames_of("ConnectCallback"), std::vector<std::int64_t>{frame + 18});
+    EXPECT_EQ(frames_of("SpeedCallback", kZeroTraffic), std::vector<std::int64_t>{frame + 18});
+    frame = clock_.frame();
+  }
+  call("connectVpn", {kEntry});
+  run_to_frame(frame + 300);
+  EXPECT_EQ(frames_of("ConnectCallback", R"({"tp":2})").size(), 1u) << "a refusal leaves the host ready";
 }
 
 TEST_F(DemoHostTest, AStalledProgramGetsOneTrafficReportForTheStall) {
-  call("connectVpn");
+  call("connectVpn", {kEntry});
   std::vector<HostMessage> out;
   host_.poll(10.0, out);
   ASSERT_EQ(out.size(), 3u);
@@ -310,10 +354,10 @@ TEST(DemoHost, TakesTheMethodsAndAddressesTheReceiverThatItsContractNames) {
   engine::Log::instance().take();
   engine::ManualClock clock(60);
   clock.start_frame();
-  platform::DemoHost host(clock, engine::HostContract{"Receiver", {{"connectVpn", "()V"}}, {}});
+  platform::DemoHost host(clock, engine::HostContract{"Receiver", {{"connectVpn", "(Ljava/lang/String;)V"}}, {}});
   EXPECT_THROW(host.call("share", {}), engine::HostCallError);
   EXPECT_EQ(engine::Log::instance().take(), std::vector<std::string>{"demo host: no host method share()V"});
-  host.call("connectVpn", {});
+  host.call("connectVpn", std::vector<HostArg>{kEntry});
   std::vector<HostMessage> out;
   for (int frame = 0; frame < 60 && out.empty(); ++frame) {
     clock.start_frame();

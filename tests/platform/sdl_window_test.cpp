@@ -139,6 +139,63 @@ TEST_F(WindowTest, AFrameIsShownWhenItChangedOrWhenTheWindowAsksForIt) {
   EXPECT_FALSE(display->needs_show()) << "showing presented the frame again";
 }
 
+// The one window the display made (ids grow with every window this process makes).
+SDL_Window* the_window() {
+  for (Uint32 id = 1; id < 1000; ++id) {
+    if (SDL_Window* window = SDL_GetWindowFromID(id)) {
+      return window;
+    }
+  }
+  return nullptr;
+}
+
+TEST_F(WindowTest, AResizeFitsTheFrameToTheNewSizeAndAsksForAShowAtOnce) {
+  frame();
+  ASSERT_FALSE(display->needs_show());
+  SDL_Window* window = the_window();
+  ASSERT_NE(window, nullptr);
+  struct Row {
+    const char* name;
+    int width;
+    int height;
+    int frame_width;
+    int frame_height;
+  };
+  const Row rows[] = {
+      {"wider than tall: bars on the sides", 1200, 600, 338, 600},
+      {"taller than wide: bars above and below", 450, 1000, 450, 800},
+      {"maximised to a large screen", 1920, 1080, 608, 1080},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SDL_SetWindowSize(window, row.width, row.height);
+    std::vector<engine::InputEvent> events;
+    ASSERT_TRUE(display->take_events(events));
+    EXPECT_TRUE(display->needs_show()) << "the old frame must not stay up until the next change";
+    EXPECT_EQ(display->frame_width(), row.frame_width);
+    EXPECT_EQ(display->frame_height(), row.frame_height);
+    ASSERT_FALSE(engine.run_frame().changed) << "nothing in the tree changed";
+    display->show(engine.tree());
+    EXPECT_FALSE(display->needs_show());
+
+    const fs::path file = fs::temp_directory_path() / ("vpnui-resized-" + std::to_string(getpid()) + ".png");
+    display->screenshot(engine.tree(), file);
+    SDL_Surface* shot = IMG_Load(file.c_str());
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->w, row.frame_width);
+    EXPECT_EQ(shot->h, row.frame_height);
+    SDL_FreeSurface(shot);
+    fs::remove(file);
+  }
+  SDL_Event moved{};
+  moved.type = SDL_WINDOWEVENT;
+  moved.window.event = SDL_WINDOWEVENT_DISPLAY_CHANGED;
+  SDL_PushEvent(&moved);
+  std::vector<engine::InputEvent> events;
+  ASSERT_TRUE(display->take_events(events));
+  EXPECT_TRUE(display->needs_show()) << "a move to another screen repaints too";
+}
+
 TEST_F(WindowTest, EscapeIsTheBackKeyAndClosingEndsTheLoop) {
   SDL_Event key{};
   key.type = SDL_KEYUP;
