@@ -101,6 +101,9 @@ class Session {
       : program_(std::make_unique<e2e::Program>(Args(data_dir, config, host))) {}
   /// A session with exactly these arguments.
   explicit Session(std::vector<std::string> args) : program_(std::make_unique<e2e::Program>(std::move(args))) {}
+  /// A session with exactly these arguments and these variables added to the environment.
+  Session(std::vector<std::string> args, std::vector<std::string> env)
+      : program_(std::make_unique<e2e::Program>(std::move(args), std::move(env))) {}
 
   e2e::Program& program() { return *program_; }
 
