@@ -214,7 +214,8 @@ int run_checked(const platform::Options& options) {
   engine.set_store(store.get());
   engine.tree().register_scene("Splash", [splash_layout](engine::SceneTree& tree) { splash_layout.build_scene(tree); });
   const CatalogueEndpoint catalogue{settings.catalogue_url, settings.catalogue_body};
-  engine.tree().register_scene("Main", [build = main_scene_builder(main_layout, catalogue, templates),
+  const LocationSettings location{settings.geolocation_url, settings.map_zoom};
+  engine.tree().register_scene("Main", [build = main_scene_builder(main_layout, catalogue, templates, location),
                                         show_fps = options.show_fps](engine::SceneTree& tree) {
     build(tree);
     if (show_fps) {

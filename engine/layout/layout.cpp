@@ -5,6 +5,7 @@
 
 #include "engine/layout/layout_form.hpp"
 #include "engine/text/printable.hpp"
+#include "engine/ui/map_view.hpp"
 
 namespace engine {
 namespace {
@@ -137,6 +138,12 @@ std::vector<std::shared_ptr<Node>> Layout::build() const {
     }
     if (n.scroll_view) {
       node->add_component<ScrollView>();
+    }
+    if (n.map) {
+      auto& map = node->add_component<MapView>();
+      if (n.map->marker) {
+        map.set_marker_picture(*n.map->marker);
+      }
     }
     for (const ComponentForm& c : n.components) {
       components[c.index] = &c.attach(*node);

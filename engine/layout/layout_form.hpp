@@ -59,6 +59,10 @@ struct VerticalLayoutForm {
   std::optional<float> padding;
 };
 
+struct MapForm {
+  std::optional<std::string> marker;
+};
+
 struct FieldForm {
   std::string name;
   FieldKind kind = FieldKind::value;
@@ -96,6 +100,7 @@ struct NodeForm {
   std::optional<ButtonForm> button;
   std::optional<VerticalLayoutForm> vertical_layout;
   std::optional<ScrollViewForm> scroll_view;
+  std::optional<MapForm> map;
   std::vector<ComponentForm> components;
 };
 

@@ -20,6 +20,7 @@
 #include "engine/core/bounded_file.hpp"
 #include "engine/layout/layout.hpp"
 #include "engine/layout/layout_form.hpp"
+#include "engine/ui/map_view.hpp"
 
 namespace engine {
 namespace {
@@ -252,6 +253,8 @@ class Reader {
         for_each_member(as_object(value, in / key, "an object"), in / key, "property",
                         [&](std::string_view property, element) { fail(in / key, "unknown property " + in_quotes(property)); });
         n.scroll_view = ScrollViewForm{};
+      } else if (key == "map") {
+        n.map = read_map(value, in);
       } else if (key == "components") {
         read_components(value, id, at);
       } else if (key == "children") {
@@ -384,6 +387,18 @@ class Reader {
       }
     });
     return s;
+  }
+
+  MapForm read_map(element e, const Place& in) const {
+    MapForm m;
+    for_each_member(as_object(e, in, "an object"), in, "property", [&](std::string_view key, element v) {
+      if (key == "marker") {
+        m.marker = text(v, in / key);
+      } else {
+        fail(in, "unknown property " + in_quotes(key));
+      }
+    });
+    return m;
   }
 
   void read_components(element e, std::size_t id, const Place& at) {
@@ -535,6 +550,10 @@ class Reader {
     if (target == typeid(ScrollView)) {
       present = n.scroll_view.has_value();
       return "scroll_view";
+    }
+    if (target == typeid(MapView)) {
+      present = n.map.has_value();
+      return "map";
     }
     present = true;
     return nullptr;

@@ -39,13 +39,16 @@ inline constexpr ScreenRect kDesignArea{0.0F, 0.0F, kDesignWidth, kDesignHeight}
 ScreenRect to_screen(const WorldRect& rect);
 
 /// A picture (by resource path) drawn into `rect`, tinted by `tint` (alpha included), showing `fill`
-/// 0..1 of it cut by `method`. An empty picture path draws the tint as a plain colour.
+/// 0..1 of it cut by `method`. An empty picture path draws the tint as a plain colour. `part` (unit
+/// coordinates of the picture, for an uncut picture only) limits the draw to that part, drawn where it
+/// lies in `rect`: how a map shows the pieces of its tiles inside its own rectangle.
 struct PictureDraw {
   std::string_view picture;
   ScreenRect rect;
   Color tint;
   FillMethod method = FillMethod::none;
   float fill = 1.0F;
+  ScreenRect part{0.0F, 0.0F, 1.0F, 1.0F};
 };
 
 /// A text drawn in `rect` at `font_size` design units, aligned inside it, wrapped at its width when

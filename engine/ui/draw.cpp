@@ -8,6 +8,7 @@
 
 #include "engine/scene/node.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "engine/ui/map_view.hpp"
 #include "engine/ui/scroll_view.hpp"
 #include "engine/ui/transform.hpp"
 #include "engine/ui/widgets.hpp"
@@ -123,6 +124,15 @@ void SceneDrawer::collect(const SceneTree& tree, std::vector<Item>& out) {
         item.color = image->color();
         item.method = image->fill_method();
         item.fill = image->fill_method() == FillMethod::none ? 1.0F : image->fill_amount();
+        item.rect = rect;
+        item.bounds = rect.padded(kEdgeMargin);
+      } else if (const auto* map = dynamic_cast<const MapView*>(c.get())) {
+        if (rect.empty()) {
+          continue;
+        }
+        item.widget = map;
+        item.map = map;
+        item.content = "map " + std::to_string(map->revision());
         item.rect = rect;
         item.bounds = rect.padded(kEdgeMargin);
       } else if (const auto* label = dynamic_cast<const Label*>(c.get())) {
@@ -283,6 +293,10 @@ void SceneDrawer::paint_piece(const std::vector<Item>& items, const ScreenRect& 
     }
     if (item.is_text) {
       canvas_.draw_text(item.text_draw());
+    } else if (item.map != nullptr) {
+      for (const MapView::Piece& piece : item.map->pieces(item.rect)) {
+        canvas_.draw_picture({piece.picture, piece.rect, Color{}, FillMethod::none, 1.0F, piece.part});
+      }
     } else {
       canvas_.draw_picture(item.picture_draw());
     }

@@ -13,6 +13,7 @@
 
 namespace engine {
 
+class MapView;
 class SceneTree;
 
 /// What one draw did.
@@ -57,6 +58,8 @@ class SceneDrawer {
     VAlign v_align = VAlign::middle;
     bool wrap = false;
     bool bold = false;
+    /// A map, whose pictures are its tiles and markers; `content` then names its revision.
+    const MapView* map = nullptr;
 
     bool same_pixels(const Item& other) const;
     TextDraw text_draw() const { return {content, rect, font_size, color, h_align, v_align, wrap, bold}; }

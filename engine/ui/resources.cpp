@@ -13,6 +13,26 @@ namespace engine {
 namespace {
 
 constexpr std::string_view kPrefix = "Texture/UI/";
+constexpr std::string_view kTilePrefix = "Map/Tiles/";
+
+// "Z/X/Y": three runs of at most seven digits.
+bool is_tile_key(std::string_view key) {
+  int parts = 0;
+  std::size_t digits = 0;
+  for (const char ch : key) {
+    if (ch == '/') {
+      if (digits == 0 || ++parts > 2) {
+        return false;
+      }
+      digits = 0;
+    } else if (ch >= '0' && ch <= '9' && digits < 7) {
+      ++digits;
+    } else {
+      return false;
+    }
+  }
+  return parts == 2 && digits > 0;
+}
 
 bool is_country_code(std::string_view name) {
   return name.size() == 2 && name[0] >= 'A' && name[0] <= 'Z' && name[1] >= 'A' && name[1] <= 'Z';
@@ -71,6 +91,10 @@ std::optional<Vec2> png_size(const std::filesystem::path& file) {
 PictureStore::PictureStore(std::filesystem::path asset_dir) : asset_dir_(std::move(asset_dir)) {}
 
 std::filesystem::path PictureStore::file_for(std::string_view path) const {
+  if (path.starts_with(kTilePrefix)) {
+    const std::string_view key = path.substr(kTilePrefix.size());
+    return is_tile_key(key) ? asset_dir_ / "tiles" / (std::string(key) + ".png") : std::filesystem::path();
+  }
   if (!path.starts_with(kPrefix)) {
     return {};
   }

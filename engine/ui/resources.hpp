@@ -1,6 +1,7 @@
 // Where the pictures named by resource paths live. "Texture/UI/NAME" is the rasterised picture
 // ui/NAME.png of the asset folder; "Texture/UI/" with an upper-case two-letter country code is the flag
-// flags/XX.png. A picture that does not exist shows a neutral placeholder (for a flag, the asset
+// flags/XX.png; "Map/Tiles/Z/X/Y" is the built-in map tile tiles/Z/X/Y.png. A picture that does not
+// exist shows a neutral placeholder (for a flag, the asset
 // ui/flag_placeholder.png when there is one) and is written to the log once per path.
 #pragma once
 
@@ -18,7 +19,7 @@ class Image;
 
 class PictureStore {
  public:
-  /// `asset_dir` holds the folders ui/ and flags/ of rasterised pictures.
+  /// `asset_dir` holds the folders ui/, flags/ and tiles/ of rasterised pictures.
   explicit PictureStore(std::filesystem::path asset_dir);
 
   /// What to decode for a picture path: the picture's file, or for a missing picture the placeholder

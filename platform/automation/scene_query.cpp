@@ -10,6 +10,7 @@
 #include "engine/layout/component_types.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/clip.hpp"
+#include "engine/ui/map_view.hpp"
 #include "engine/ui/scroll_view.hpp"
 #include "engine/ui/transform.hpp"
 
@@ -128,6 +129,8 @@ std::vector<std::string_view> component_names(const Node& n, const ComponentType
       names.emplace_back("Button");
     } else if (dynamic_cast<const engine::VerticalLayout*>(c.get()) != nullptr) {
       names.emplace_back("VerticalLayout");
+    } else if (dynamic_cast<const engine::MapView*>(c.get()) != nullptr) {
+      names.emplace_back("MapView");
     }
   }
   return names;
@@ -275,6 +278,18 @@ void write_node_state(const SceneTree& tree, const Node& node, JsonWriter& out) 
   if (const auto* scroll = node.get_component<engine::ScrollView>()) {
     out.key("scroll");
     write_float(out, scroll->offset());
+  }
+  if (const auto* map = node.get_component<engine::MapView>(); map != nullptr) {
+    const engine::mercator::GeoPoint center = map->center();
+    out.key("map").begin_object().key("center").begin_array().value(center.lon).value(center.lat).end_array();
+    out.key("zoom").value(static_cast<std::int64_t>(map->zoom())).key("markers").begin_array();
+    for (const auto& marker : map->markers()) {
+      out.begin_object().key("position").begin_array().value(marker->position().lon).value(marker->position().lat).end_array();
+      out.key("scale");
+      write_float(out, marker->scale());
+      out.end_object();
+    }
+    out.end_array().end_object();
   }
 }
 

@@ -78,7 +78,12 @@ void SdlCanvas::clear_unless_covered(const SDL_Rect* opaque) {
   SDL_RenderFillRect(renderer_, &clip_);
 }
 
-void SdlCanvas::draw_parts(const Source& source, const SDL_FRect& dest, engine::FillMethod method, float fill) {
+void SdlCanvas::draw_parts(const Source& source, const SDL_FRect& dest, engine::FillMethod method, float fill,
+                           const engine::ScreenRect& part) {
+  if (method == engine::FillMethod::none) {
+    draw_part(source, dest, part);
+    return;
+  }
   if (method != engine::FillMethod::radial) {
     draw_part(source, dest, engine::linear_fill_part(method, fill));
     return;
@@ -147,7 +152,8 @@ void SdlCanvas::draw_picture(const engine::PictureDraw& draw) {
   if (picture != nullptr && picture->texture == nullptr) {
     source.colour = {kPlaceholder.r, kPlaceholder.g, kPlaceholder.b, tint.a};
   }
-  const SDL_Rect whole = part_of(dest, {0.0F, 0.0F, 1.0F, 1.0F});
+  const engine::ScreenRect shown = draw.method == engine::FillMethod::none ? draw.part : engine::ScreenRect{0.0F, 0.0F, 1.0F, 1.0F};
+  const SDL_Rect whole = part_of(dest, shown);
   const bool covers_whole = draw.method == engine::FillMethod::none || draw.fill >= 1.0F;
   const bool opaque =
       covers_whole && source.colour.a == 255 && (picture == nullptr || picture->texture == nullptr || picture->opaque);
@@ -155,7 +161,7 @@ void SdlCanvas::draw_picture(const engine::PictureDraw& draw) {
   if (picture == nullptr || picture->texture == nullptr) {
     SDL_SetRenderDrawBlendMode(renderer_, source.colour.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(renderer_, source.colour.r, source.colour.g, source.colour.b, source.colour.a);
-    draw_parts(source, dest, draw.method, draw.fill);
+    draw_parts(source, dest, draw.method, draw.fill, draw.part);
     return;
   }
   source.texture = picture->texture;
@@ -170,13 +176,13 @@ void SdlCanvas::draw_picture(const engine::PictureDraw& draw) {
     SDL_RenderFlush(renderer_);
     source.pixels = &picture->pixels;
     source.direct = true;
-    draw_parts(source, dest, draw.method, draw.fill);
+    draw_parts(source, dest, draw.method, draw.fill, draw.part);
     return;
   }
   SDL_SetTextureBlendMode(picture->texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
   SDL_SetTextureColorMod(picture->texture, tint.r, tint.g, tint.b);
   SDL_SetTextureAlphaMod(picture->texture, tint.a);
-  draw_parts(source, dest, draw.method, draw.fill);
+  draw_parts(source, dest, draw.method, draw.fill, draw.part);
 }
 
 SdlText::Key SdlCanvas::text_key(const engine::TextDraw& draw) const {

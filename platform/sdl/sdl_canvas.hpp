@@ -47,7 +47,8 @@ class SdlCanvas final : public engine::Canvas {
   /// Clears the current region unless `opaque` (the first draw's rectangle, when it hides everything
   /// below it) covers it; later calls in the region do nothing.
   void clear_unless_covered(const SDL_Rect* opaque);
-  void draw_parts(const Source& source, const SDL_FRect& dest, engine::FillMethod method, float fill);
+  void draw_parts(const Source& source, const SDL_FRect& dest, engine::FillMethod method, float fill,
+                  const engine::ScreenRect& part);
   void draw_part(const Source& source, const SDL_FRect& dest, const engine::ScreenRect& part);
   void copy(const Source& source, const SDL_Rect& from, const SDL_Rect& to);
   void draw_wedge(const Source& source, const SDL_FRect& dest, const std::vector<engine::Vec2>& fan);

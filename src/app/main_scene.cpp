@@ -6,8 +6,9 @@
 #include "src/pages/vpn_node_view.hpp"
 
 engine::SceneTree::Builder main_scene_builder(engine::Layout layout, CatalogueEndpoint catalogue,
-                                              engine::Templates& templates) {
-  return [layout = std::move(layout), catalogue = std::move(catalogue), &templates](engine::SceneTree& tree) {
+                                              engine::Templates& templates, LocationSettings location) {
+  return [layout = std::move(layout), catalogue = std::move(catalogue), &templates,
+          location = std::move(location)](engine::SceneTree& tree) {
     layout.build_scene(tree);
     for (engine::Node* root : tree.roots()) {
       root->walk([&](engine::Node& node) {
@@ -16,6 +17,9 @@ engine::SceneTree::Builder main_scene_builder(engine::Layout layout, CatalogueEn
         }
         if (auto* list = node.get_component<VpnNodeView>(); list != nullptr) {
           list->m_Templates = &templates;
+        }
+        if (auto* page = node.get_component<LocationView>(); page != nullptr) {
+          page->Configure(location);
         }
       });
     }

@@ -1,14 +1,16 @@
 // The main scene as the program and the tests build it: the main layout, then the controller handed the
-// catalogue endpoint it asks at start-up and the server list handed the templates its rows come from,
-// before the scene's components wake.
+// catalogue endpoint it asks at start-up, the server list handed the templates its rows come from and the
+// IP location page handed its geolocation URL and map zoom, before the scene's components wake.
 #pragma once
 
 #include "engine/layout/layout.hpp"
 #include "engine/layout/templates.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "src/app/main_app.hpp"
+#include "src/pages/location_view.hpp"
 
-/// A builder of `layout` that gives every controller in it `catalogue` and every server list `templates`
-/// (which must outlive the scenes built). Throws engine::LayoutError as building the layout does.
+/// A builder of `layout` that gives every controller in it `catalogue`, every server list `templates`
+/// (which must outlive the scenes built) and every IP location page `location`. Throws engine::LayoutError
+/// as building the layout does.
 engine::SceneTree::Builder main_scene_builder(engine::Layout layout, CatalogueEndpoint catalogue,
-                                              engine::Templates& templates);
+                                              engine::Templates& templates, LocationSettings location = {});

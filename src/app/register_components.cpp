@@ -10,6 +10,7 @@ void register_components(engine::ComponentTypes& types) {
   types.add(describe_vpn_node_view());
   types.add(describe_connect_success_view());
   types.add(describe_speed_test_view());
+  types.add(describe_location_view());
   types.add(describe_term_view());
   types.add(describe_progress_ad_view());
   types.add(describe_set_up_view());
@@ -17,6 +18,5 @@ void register_components(engine::ComponentTypes& types) {
   describe_information_pages(types);
   describe_text_languages(types);
   types.add(describe_sprite_language());
-  describe_sliding_pages(types);
   types.add(describe_show_fps());
 }

@@ -18,6 +18,7 @@ engine::ComponentType describe_main_view();
 engine::ComponentType describe_vpn_node_view();
 engine::ComponentType describe_connect_success_view();
 engine::ComponentType describe_speed_test_view();
+engine::ComponentType describe_location_view();
 engine::ComponentType describe_term_view();
 engine::ComponentType describe_progress_ad_view();
 engine::ComponentType describe_set_up_view();
@@ -28,5 +29,3 @@ void describe_information_pages(engine::ComponentTypes& types);
 void describe_text_languages(engine::ComponentTypes& types);
 engine::ComponentType describe_sprite_language();
 engine::ComponentType describe_show_fps();
-/// The placeholder pages of sliding_pages.hpp, each with its ShowView and ClickBack operations.
-void describe_sliding_pages(engine::ComponentTypes& types);

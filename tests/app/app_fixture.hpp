@@ -29,6 +29,7 @@
 #include "engine/runtime/engine.hpp"
 #include "engine/scene/node.hpp"
 #include "engine/store/save_store.hpp"
+#include "engine/ui/map_view.hpp"
 #include "engine/ui/widgets.hpp"
 #include "platform/automation/scene_query.hpp"
 #include "platform/host/record_host.hpp"
@@ -41,10 +42,10 @@
 #include "src/pages/connect_success_view.hpp"
 #include "src/pages/feedback_view.hpp"
 #include "src/pages/information_pages.hpp"
+#include "src/pages/location_view.hpp"
 #include "src/pages/main_view.hpp"
 #include "src/pages/progress_ad_view.hpp"
 #include "src/pages/set_up_view.hpp"
-#include "src/pages/sliding_pages.hpp"
 #include "src/pages/speed_test_view.hpp"
 #include "src/pages/term_view.hpp"
 #include "src/pages/vpn_node_view.hpp"
@@ -148,7 +149,7 @@ class AppTest : public ::testing::Test {
       if (bare_parts_) {
         BuildBareMain(tree, *bare_parts_);
       } else {
-        main_scene_builder(MainLayout(), catalogue, templates)(tree);
+        main_scene_builder(MainLayout(), catalogue, templates, location)(tree);
       }
     });
     engine.tree().register_scene("Splash", [](engine::SceneTree& tree) {
@@ -267,6 +268,8 @@ class AppTest : public ::testing::Test {
   Options options_;
   /// Where the real main scene's controller asks for the catalogue; none unless a test sets one.
   CatalogueEndpoint catalogue;
+  /// Where the real main scene's IP location page asks; none unless a test sets one.
+  LocationSettings location;
   /// The rows' templates of the real layout folder.
   engine::Templates templates{std::filesystem::path(VPNUI_SOURCE_DIR) / "assets/layouts/prefabs", test_support::AppComponentTypes()};
   engine::ManualClock clock;
@@ -330,7 +333,7 @@ class AppTest : public ::testing::Test {
     page(std::type_identity<FAQView>{}, "FAQView");
     page(std::type_identity<AccountView>{}, "AccountView");
     engine::Node* speed = page(std::type_identity<SpeedTestView>{}, "SpeedTestView");
-    page(std::type_identity<LocationView>{}, "LocationView");
+    engine::Node* where = page(std::type_identity<LocationView>{}, "LocationView");
     engine::Node* terms = page(std::type_identity<TermView>{}, "TermView");
     terms->add_component<engine::Image>();
     terms->add_child("Dialog");
@@ -368,6 +371,10 @@ class AppTest : public ::testing::Test {
     for (const char* field : {"m_SpeedFill", "m_ChatFill", "m_WebFill", "m_GameFill", "m_MovieFill", "m_CountryIcon"}) {
       AddWidget<engine::Image>(*speed, field + 2, field);
     }
+    for (const char* field : {"m_ConnectState", "m_Region", "m_City", "m_Country", "m_Timezone", "m_Latitude", "m_Longitude"}) {
+      AddWidget<engine::Label>(*where, field + 2, field);
+    }
+    AddWidget<engine::MapView>(*where, "Map", "m_Map");
     auto& fill = overlay->add_child("Fill");
     fill.add_component<engine::Image>().set_fill_amount(0.7F);
     auto& content = overlay->add_child("Content");

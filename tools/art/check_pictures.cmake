@@ -8,7 +8,7 @@ cmake_minimum_required(VERSION 3.25)
 set(required_names
   weikaishi_button wait_ jieshu_button jiedian_xuanzhong jiedian_weixuan xingxing_pingjia xingxing_weipingjia
   progress_ring pulse gauge gauge_track bar bar_track map_marker app_icon bg_splash bg_home bg_page panel dim
-  button back menu server speed location settings flag_placeholder world_map)
+  button back menu server speed location settings flag_placeholder)
 
 set(faults "")
 set(checked 0)

@@ -1,24 +1,28 @@
-// Draws assets/ui/world_map.svg: the land of the Earth in an equirectangular projection, 2048 x 1024,
-// so that longitude and latitude map linearly onto x and y (x = (lon + 180) / 360 * 2048,
-// y = (90 - lat) / 180 * 1024). The shapes are Natural Earth's 1:110m land (public domain) as the
-// world-atlas npm package ships them in TopoJSON; the package is only needed to redraw the file:
+// Draws assets/map/world.svg: the land of the Earth in the Web Mercator projection that map tiles use,
+// the whole square world (latitudes within about +-85.05 degrees) on a 8192 x 8192 grid, which is the
+// pixel grid of zoom 5, so that x = (lon + 180) / 360 * 8192 and y follows the Mercator formula. The
+// shapes are Natural Earth's 1:50m land (public domain) as the world-atlas npm package ships them in
+// TopoJSON; the package is only needed to redraw the file:
 //   npm install --prefix /tmp/atlas world-atlas@2.0.2
-//   node tools/art/world_map.mjs /tmp/atlas/node_modules/world-atlas/land-110m.json > assets/ui/world_map.svg
+//   node tools/art/world_mercator.mjs /tmp/atlas/node_modules/world-atlas/land-50m.json > assets/map/world.svg
+// The file carries no stroke widths: the tile build gives each zoom its own, so that coastlines are as
+// thin and crisp on every built-in zoom.
 import { readFileSync } from "node:fs";
 
-const WIDTH = 2048;
-const HEIGHT = 1024;
+const WIDTH = 8192;
+const HEIGHT = 8192;
+const MAX_LATITUDE = 85.0511287798;
 const SEA = "#E4EBF6";
 const LAND = "#C3CEDF";
 const COAST = "#B3C0D4";
 const GRID = "#D9E2F0";
-// Points closer than this to the simplified outline are dropped (design pixels).
-const TOLERANCE = 0.7;
-// Islands smaller than this (square pixels) are too small to read at any zoom the page uses.
-const MIN_AREA = 6;
+// Points closer than this to the simplified outline are dropped (pixels of zoom 5).
+const TOLERANCE = 0.4;
+// Islands smaller than this (square pixels of zoom 5) are too small to read at any built-in zoom.
+const MIN_AREA = 4;
 
 function fail(message) {
-  process.stderr.write(`world_map: ${message}\n`);
+  process.stderr.write(`world_mercator: ${message}\n`);
   process.exit(1);
 }
 
@@ -45,7 +49,11 @@ function ringFromArcs(indices, arcs) {
   return ring;
 }
 
-const project = ([lon, lat]) => [((lon + 180) / 360) * WIDTH, ((90 - lat) / 180) * HEIGHT];
+function project([lon, lat]) {
+  const phi = (Math.max(-MAX_LATITUDE, Math.min(MAX_LATITUDE, lat)) * Math.PI) / 180;
+  const y = (1 - Math.log(Math.tan(Math.PI / 4 + phi / 2)) / Math.PI) / 2;
+  return [((lon + 180) / 360) * WIDTH, y * HEIGHT];
+}
 
 // Rings that cross the antimeridian (Fiji, Chukotka) are made continuous past +-180 degrees; the
 // caller draws them once more shifted by a full turn so that both sides of the picture get their part.
@@ -131,7 +139,7 @@ function pathOf(points) {
 }
 
 const input = process.argv[2];
-if (!input) fail("usage: node world_map.mjs LAND_110M_JSON > world_map.svg");
+if (!input) fail("usage: node world_mercator.mjs LAND_50M_JSON > world.svg");
 let topology;
 try {
   topology = JSON.parse(readFileSync(input, "utf8"));
@@ -167,10 +175,11 @@ const grid = [];
 for (let lon = -150; lon < 180; lon += 30) grid.push(`M${project([lon, 0])[0].toFixed(1)} 0V${HEIGHT}`);
 for (let lat = -60; lat < 90; lat += 30) grid.push(`M0 ${project([0, lat])[1].toFixed(1)}H${WIDTH}`);
 
+// Zoom 0 is one 256-pixel tile; the tile build scales the picture up for the deeper zooms.
 process.stdout.write(
-  `<svg xmlns="http://www.w3.org/2000/svg" width="${WIDTH}" height="${HEIGHT}" viewBox="0 0 ${WIDTH} ${HEIGHT}">\n` +
+  `<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" viewBox="0 0 ${WIDTH} ${HEIGHT}">\n` +
     `<rect width="${WIDTH}" height="${HEIGHT}" fill="${SEA}"/>\n` +
-    `<path fill="none" stroke="${GRID}" stroke-width="2" d="${grid.join("")}"/>\n` +
-    `<path fill="${LAND}" stroke="${COAST}" stroke-width="1.5" stroke-linejoin="round" d="${rings.join("")}"/>\n` +
+    `<path class="grid" fill="none" stroke="${GRID}" d="${grid.join("")}"/>\n` +
+    `<path class="coast" fill="${LAND}" stroke="${COAST}" stroke-linejoin="round" d="${rings.join("")}"/>\n` +
     `</svg>\n`,
 );
