@@ -77,6 +77,8 @@ TEST_F(HomeE2e, ShowFpsShowsTheOverlayInTheTopLeftCorner) {
     }
     Session s(args);
     s.ToHome();
+    // Past the first interval whatever the catalogue's arrival left of the start (a measurement a second).
+    s.Advance(1.0);
     const e2e::Answer overlay = s.Get("FrameRate");
     EXPECT_EQ(overlay.flag("visible"), shown);
     if (shown) {
