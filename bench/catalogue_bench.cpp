@@ -1,5 +1,5 @@
 // The catalogue answer from completed transfer to selected server: the app's answer rule on the answer text
-// of 2,000 entries (envelope read, ret check, catalogue read in full, text kept, recommend selected),
+// of as many entries as the benchmark's argument (200, 2,000 and 20,000) (envelope read, ret check, catalogue read in full, text kept, recommend selected),
 // against a floor that does the same checks with a bare On-Demand walk and keeps the same results.
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
@@ -18,7 +18,7 @@ namespace {
 namespace od = simdjson::ondemand;
 
 void BM_CatalogueAnswerRule(benchmark::State& state) {
-  const std::string answer = bench::sample_catalogue_answer(2000);
+  const std::string answer = bench::sample_catalogue_answer(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
     std::string node_data;
     VpnData selected;
@@ -31,7 +31,7 @@ void BM_CatalogueAnswerRule(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * answer.size()));
 }
-BENCHMARK(BM_CatalogueAnswerRule)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CatalogueAnswerRule)->Unit(benchmark::kMicrosecond)->Arg(200)->Arg(2000)->Arg(20000);
 
 /// An entry's members with the types the rule demands (texts or null, p a whole number in 32 bits); the
 /// entry's other members are skipped unread.
@@ -71,7 +71,7 @@ bool read_entry(od::value value, VpnData* out) {
 }
 
 void BM_CatalogueAnswerFloor(benchmark::State& state) {
-  const std::string answer_text = bench::sample_catalogue_answer(2000);
+  const std::string answer_text = bench::sample_catalogue_answer(static_cast<std::size_t>(state.range(0)));
   od::parser envelope_parser;
   od::parser catalogue_parser;
   for (auto _ : state) {
@@ -111,6 +111,6 @@ void BM_CatalogueAnswerFloor(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * answer_text.size()));
 }
-BENCHMARK(BM_CatalogueAnswerFloor)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CatalogueAnswerFloor)->Unit(benchmark::kMicrosecond)->Arg(200)->Arg(2000)->Arg(20000);
 
 }  // namespace

@@ -1,11 +1,16 @@
-// CPU time of drawing frames of a small page on the headless software frame (1080 x 1920): a
-// background picture, a pulsing button picture, a progress ring, three labels and a pulse effect (a
-// soft 640 x 640 ring, hidden until a benchmark shows it). The pictures are
-// made in memory for the run, so the benchmark needs no built assets.
+// CPU time of drawing frames of a small page: a background picture, a pulsing button picture, a progress
+// ring, three labels and a pulse effect (a soft 640 x 640 ring, hidden until a benchmark shows it). Most
+// benchmarks draw on the headless software frame (1080 x 1920); the Window ones draw through the window
+// path the program uses (SDL's offscreen video driver, the renderer the program picks) at 540 x 960 and
+// 1080 x 1920, with a 600 x 600 ring picture sweeping round as the one animated element, its pictures and
+// texts cold (a new display's first frame) or warm (cached). The pictures are made in memory for the run,
+// so the benchmark needs no built assets.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <algorithm>
 #include <array>
@@ -61,17 +66,50 @@ void save_art(const fs::path& file, int w, int h, Art art) {
   }
 }
 
-class MinimalPage {
+// The page's pictures, written once for the whole run and removed at its end.
+class ArtDir {
  public:
-  MinimalPage() : dir_(fs::temp_directory_path() / ("vpnui-frame-bench-" + std::to_string(getpid()))) {
-    engine::Log::instance().set_echo(false);
+  static const fs::path& path() {
+    static const ArtDir dir;
+    return dir.dir_;
+  }
+
+ private:
+  ArtDir() : dir_(fs::temp_directory_path() / ("vpnui-frame-bench-" + std::to_string(getpid()))) {
     fs::create_directories(dir_ / "ui");
     save_art(dir_ / "ui" / "bg.png", 1080, 1920, Art::gradient);
     save_art(dir_ / "ui" / "button.png", 600, 140, Art::pill);
     save_art(dir_ / "ui" / "ring.png", 640, 640, Art::ring);
-    store_ = std::make_unique<engine::PictureStore>(dir_);
+  }
+  ~ArtDir() {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  ArtDir(const ArtDir&) = delete;
+  ArtDir& operator=(const ArtDir&) = delete;
+  fs::path dir_;
+};
+
+// The window size of a Window benchmark, from its two arguments.
+struct WindowSize {
+  int width = 0;
+  int height = 0;
+};
+
+class MinimalPage {
+ public:
+  /// On the headless frame, or in a window of `window` points.
+  explicit MinimalPage(WindowSize window = {}) {
+    engine::Log::instance().set_echo(false);
+    store_ = std::make_unique<engine::PictureStore>(ArtDir::path());
     platform::DisplayOptions options;
-    options.headless = true;
+    options.headless = window.width <= 0;
+    if (!options.headless) {
+      // No display is needed: the offscreen driver serves only when asked for by name.
+      setenv("SDL_VIDEODRIVER", "offscreen", 0);
+      options.window_width = window.width;
+      options.window_height = window.height;
+    }
     display_ = platform::create_display(options, *store_);
 
     engine::Node& root = tree_.add_root("Canvas");
@@ -83,15 +121,13 @@ class MinimalPage {
     button_ = &picture(root, "button", {0, -500}, {600, 140}).node();
     pulse_ = &picture(root, "ring", {0, 300}, {640, 640});
     pulse_->set_alpha(0.0F);
+    sweep_ = &picture(root, "ring", {0, 300}, {600, 600});
+    sweep_->set_fill_method(engine::FillMethod::radial);
+    sweep_->set_alpha(0.0F);
     label(root, "vpnui", {0, 800}, 64);
     state_ = &label(root, "Not connected", {0, -250}, 48);
     label(root, "Germany", {0, -700}, 40);
     display_->draw(tree_);
-  }
-  ~MinimalPage() {
-    display_.reset();
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
   }
   MinimalPage(const MinimalPage&) = delete;
   MinimalPage& operator=(const MinimalPage&) = delete;
@@ -101,6 +137,8 @@ class MinimalPage {
   engine::Node& button() { return *button_; }
   engine::Image& ring() { return *ring_; }
   engine::Image& pulse() { return *pulse_; }
+  /// The 600 x 600 ring that sweeps round in the Window benchmarks, hidden until one shows it.
+  engine::Image& sweep() { return *sweep_; }
   engine::Label& state_label() { return *state_; }
 
  private:
@@ -123,13 +161,13 @@ class MinimalPage {
     return l;
   }
 
-  fs::path dir_;
   std::unique_ptr<engine::PictureStore> store_;
   std::unique_ptr<platform::Display> display_;
   engine::SceneTree tree_;
   engine::Node* button_ = nullptr;
   engine::Image* ring_ = nullptr;
   engine::Image* pulse_ = nullptr;
+  engine::Image* sweep_ = nullptr;
   engine::Label* state_ = nullptr;
 };
 
@@ -230,5 +268,32 @@ void BM_FrameNothingChanged(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FrameNothingChanged)->Unit(benchmark::kMicrosecond);
+
+WindowSize window_of(const benchmark::State& state) {
+  return {static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
+}
+
+// Warm: the 600 x 600 ring sweeps a little further round every frame, all else still, in a window.
+void BM_WindowSweepingRing(benchmark::State& state) {
+  MinimalPage page(window_of(state));
+  page.sweep().set_alpha(1.0F);
+  int frame = 0;
+  double area = 0;
+  for (auto _ : state) {
+    page.sweep().set_fill_amount(static_cast<float>(frame++ % 120) / 120.0F);
+    area += page.draw().area;
+  }
+  report_area(state, area, frame);
+}
+BENCHMARK(BM_WindowSweepingRing)->Unit(benchmark::kMillisecond)->Args({540, 960})->Args({1080, 1920});
+
+// Cold: a new window and its first frame, every picture decoded and every text laid out afresh.
+void BM_WindowFirstFrame(benchmark::State& state) {
+  for (auto _ : state) {
+    MinimalPage page(window_of(state));
+    benchmark::DoNotOptimize(page.draw());
+  }
+}
+BENCHMARK(BM_WindowFirstFrame)->Unit(benchmark::kMillisecond)->Args({540, 960})->Args({1080, 1920});
 
 }  // namespace

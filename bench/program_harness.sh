@@ -1,45 +1,116 @@
 #!/usr/bin/env bash
-# The start-up and idle harness of the real program in a window (SDL's offscreen video driver, so no
-# display is needed, software rendering as on a machine without a GPU): process start to the first presented frame, CPU over 5 s of idle on the home page
-# once its animations have settled, and the maximum resident memory. The demo host and services run as in
-# `./vpnui.sh demo`.
+# The start-up and CPU harness of the real program in a window, with the renderer the program picks for
+# itself (set SDL_RENDER_DRIVER to force one), at each window size and on each video driver asked for:
+#   first frame   process start to the first presented frame;
+#   idle          CPU over 5 s on the settled home page (the terms accepted beforehand, so no pop-up);
+#   ring          CPU per frame while connecting, the progress ring running (CPU over 1.5 s / 90 frames,
+#                 the loop's 60 frames a second);
+#   connected     CPU over 10 s while connected, the pulse running and the rates changing once a second;
+#   max RSS       the highest resident memory of the whole run.
+# CPU is read in nanoseconds (/proc/PID/schedstat), so even 0.01 % is resolvable. On the X driver the X
+# server's own CPU over the same spans is shown beside it (+server). The demo host and services run as in
+# `./vpnui.sh demo`; the harness connects through the automation interface like a tap on Connect.
 #   bench/program_harness.sh [BUILD_DIR] [RUNS]
+#   SIZES="540x960 1080x1920" DRIVERS="x11 offscreen" (the defaults; x11 needs Xvfb, skipped without it)
 set -euo pipefail
 build=${1:-build/dev}
-runs=${2:-3}
+runs=${2:-5}
+sizes=${SIZES:-540x960 1080x1920}
+drivers=${DRIVERS:-x11 offscreen}
 program="$build/apps/vpnui/vpnui"
-ticks_per_second=$(getconf CLK_TCK)
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+xvfb_pid=""
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
 
-cpu_ticks() { # utime + stime of a process, in clock ticks
-  local stat
-  stat=$(<"/proc/$1/stat")
-  stat=${stat##*) }
-  read -r -a fields <<<"$stat"
-  echo $((fields[11] + fields[12]))
+cpu_ns() { # time on a CPU of a process (all its threads), in nanoseconds
+  local run_ns rest
+  read -r run_ns rest <"/proc/$1/schedstat"
+  echo "$run_ns"
+}
+# CPU of process $1 over `sleep $2`, in nanoseconds; of the X server too (second word) when there is one.
+cpu_over() {
+  local b xb a xa
+  b=$(cpu_ns "$1"); xb=0; [ -n "$xvfb_pid" ] && xb=$(cpu_ns "$xvfb_pid")
+  sleep "$2"
+  a=$(cpu_ns "$1"); xa=0; [ -n "$xvfb_pid" ] && xa=$(cpu_ns "$xvfb_pid")
+  echo $((a - b)) $((xa - xb))
+}
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+start_xvfb() {
+  command -v Xvfb >/dev/null || return 1
+  Xvfb :97 -screen 0 2000x2000x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 200); do
+    [ -e /tmp/.X11-unix/X97 ] && return 0
+    sleep 0.01
+  done
+  return 1
 }
 
-for run in $(seq "$runs"); do
+one_run() { # driver size -> one line of figures: first_ms idle% ring_ms ring_x_ms conn% conn_x% rss_mib
+  local driver=$1 size=$2 env_driver
   rm -rf "$work/data" && mkdir -p "$work/data"
+  printf '{"format":"vpnui-store","version":1,"values":{"Term":true}}' >"$work/data/store.json"
   : >"$work/log"
+  rm -f "$work/in" && mkfifo "$work/in"
+  env_driver=(SDL_VIDEODRIVER=offscreen)
+  [ "$driver" = x11 ] && env_driver=(SDL_VIDEODRIVER=x11 DISPLAY=:97)
+  local start
   start=$(date +%s%N)
-  SDL_VIDEODRIVER=offscreen SDL_RENDER_DRIVER=software SDL_FRAMEBUFFER_ACCELERATION=0 "$program" --data-dir "$work/data" 2>"$work/log" &
-  pid=$!
+  env "${env_driver[@]}" VPNUI_WINDOW_SIZE="$size" "$program" --data-dir "$work/data" --automation stdio \
+    <"$work/in" >"$work/answers" 2>"$work/log" &
+  local pid=$!
+  exec 3>"$work/in"
   until grep -q "first frame presented" "$work/log"; do
     kill -0 "$pid" 2>/dev/null || { echo "the program ended early:"; cat "$work/log"; exit 1; }
     sleep 0.001
   done
-  first_ms=$((($(date +%s%N) - start) / 1000000))
-  # The splash hands over at 5 s; the terms pop-up and the home page settle within a second after.
+  local first_ms=$((($(date +%s%N) - start) / 1000000))
+  # The splash hands over at 5 s; the home page settles within a second after.
   sleep 7
-  before=$(cpu_ticks "$pid")
-  sleep 5
-  after=$(cpu_ticks "$pid")
-  idle_percent=$(awk -v t=$((after - before)) -v hz="$ticks_per_second" 'BEGIN { printf "%.1f", 100 * t / hz / 5 }')
+  read -r idle_ns _ < <(cpu_over "$pid" 5)
+  echo '{"id":1,"cmd":"tap","op":"MainView.ClickConnect"}' >&3
+  # The demo host answers "connecting" after 0.3 s and "connected" 2 s later.
+  sleep 0.5
+  read -r ring_ns ring_x_ns < <(cpu_over "$pid" 1.5)
+  sleep 1.5
+  echo '{"id":2,"cmd":"key","key":"back"}' >&3
+  sleep 1
+  read -r conn_ns conn_x_ns < <(cpu_over "$pid" 10)
+  local rss_kib
   rss_kib=$(awk '/^VmHWM:/ { print $2 }' "/proc/$pid/status")
-  kill "$pid"
+  grep -q '"id":1,"ok":true' "$work/answers" || { echo "the connect tap failed:"; cat "$work/answers" "$work/log"; exit 1; }
+  echo '{"id":3,"cmd":"quit"}' >&3
+  exec 3>&-
   wait "$pid" 2>/dev/null || true
-  printf 'run %d: first frame %d ms, idle CPU over 5 s %s%%, max RSS %d MiB\n' \
-    "$run" "$first_ms" "$idle_percent" $((rss_kib / 1024))
+  awk -v f="$first_ms" -v i="$idle_ns" -v r="$ring_ns" -v rx="$ring_x_ns" -v c="$conn_ns" -v cx="$conn_x_ns" \
+    -v m="$rss_kib" 'BEGIN { printf "%d %.3f %.3f %.3f %.2f %.2f %.1f\n",
+      f, i / 5e7, r / 90 / 1e6, rx / 90 / 1e6, c / 1e8, cx / 1e8, m / 1024 }'
+}
+
+for driver in $drivers; do
+  if [ "$driver" = x11 ] && ! start_xvfb; then
+    echo "x11: no Xvfb, skipped"
+    continue
+  fi
+  for size in $sizes; do
+    : >"$work/figures"
+    for run in $(seq "$runs"); do
+      one_run "$driver" "$size" >>"$work/figures"
+    done
+    col() { awk -v c="$1" '{ print $c }' "$work/figures" | median; }
+    printf '%s %s (median of %d): first frame %s ms, idle %s%%, ring %s ms/frame (+server %s), connected %s%% (+server %s%%), max RSS %s MiB\n' \
+      "$driver" "$size" "$runs" "$(col 1)" "$(col 2)" "$(col 3)" "$(col 4)" "$(col 5)" "$(col 6)" "$(col 7)"
+    grep -m1 "^renderer:" "$work/log" | sed "s/^/  /" || true
+  done
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=""
+  fi
 done

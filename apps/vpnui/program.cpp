@@ -1,6 +1,7 @@
 #include "apps/vpnui/program.hpp"
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -24,6 +25,7 @@
 #include "platform/host/host_factory.hpp"
 #include "platform/http/curl_http_client.hpp"
 #include "platform/locale/system_language.hpp"
+#include "platform/sdl/letterbox.hpp"
 #include "platform/sdl/sdl_display.hpp"
 #include "platform/store/data_dir.hpp"
 #include "platform/store/file_save_store.hpp"
@@ -63,6 +65,18 @@ engine::Layout read_layout(const std::string& scene, const engine::ComponentType
     return engine::Layout::read_scene(kLayoutDir / (scene + ".json"), types);
   } catch (const engine::LayoutError& e) {
     throw SetupError(e.what());
+  }
+}
+
+/// VPNUI_WINDOW_SIZE ("540x960") fixes the window's first size, as benchmarks need; unset, the screen decides.
+void window_size_from_environment(platform::DisplayOptions& display_options) {
+  const char* size = std::getenv("VPNUI_WINDOW_SIZE");
+  if (size == nullptr || *size == '\0') {
+    return;
+  }
+  if (!platform::parse_window_size(size, display_options.window_width, display_options.window_height)) {
+    throw SetupError(std::string("VPNUI_WINDOW_SIZE: expected WIDTHxHEIGHT in points (such as 540x960), got \"") +
+                     size + "\"");
   }
 }
 
@@ -229,6 +243,7 @@ int run_checked(const platform::Options& options) {
   try {
     platform::DisplayOptions display_options;
     display_options.headless = options.headless;
+    window_size_from_environment(display_options);
     display = platform::create_display(display_options, pictures);
   } catch (const platform::DisplayError& e) {
     throw SetupError(e.what());

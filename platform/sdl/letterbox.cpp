@@ -1,6 +1,7 @@
 #include "platform/sdl/letterbox.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "engine/ui/transform.hpp"
@@ -43,6 +44,27 @@ void initial_window_size(int screen_width, int screen_height, int& width, int& h
   const float k = std::min(room_w / 540.0F, room_h / 960.0F);
   width = std::max(1, static_cast<int>(540.0F * k));
   height = std::max(1, static_cast<int>(960.0F * k));
+}
+
+bool parse_window_size(std::string_view text, int& width, int& height) {
+  constexpr int kLargest = 16384;
+  const std::size_t cross = text.find('x');
+  if (cross == std::string_view::npos) {
+    return false;
+  }
+  auto whole = [](std::string_view part, int& value) {
+    const char* end = part.data() + part.size();
+    const auto [stop, fault] = std::from_chars(part.data(), end, value);
+    return !part.empty() && fault == std::errc() && stop == end && value >= 1 && value <= kLargest;
+  };
+  int w = 0;
+  int h = 0;
+  if (!whole(text.substr(0, cross), w) || !whole(text.substr(cross + 1), h)) {
+    return false;
+  }
+  width = w;
+  height = h;
+  return true;
 }
 
 }  // namespace platform

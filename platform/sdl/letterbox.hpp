@@ -3,6 +3,8 @@
 // design point for input.
 #pragma once
 
+#include <string_view>
+
 #include "engine/scene/math.hpp"
 
 namespace platform {
@@ -25,5 +27,8 @@ struct Letterbox {
 /// A first window size in points that fits a usable screen area of `screen_width` x `screen_height`:
 /// 540 x 960 when it fits, else the largest 9:16 size within nine tenths of the screen.
 void initial_window_size(int screen_width, int screen_height, int& width, int& height);
+
+/// A window size written "WIDTHxHEIGHT" in points, each 1..16384 ("1080x1920"); false for anything else.
+bool parse_window_size(std::string_view text, int& width, int& height);
 
 }  // namespace platform

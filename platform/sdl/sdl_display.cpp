@@ -246,7 +246,10 @@ class WindowDisplay final : public Display {
     SDL_Rect usable{};
     int width = 0;
     int height = 0;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+    if (options.window_width > 0 && options.window_height > 0) {
+      width = options.window_width;
+      height = options.window_height;
+    } else if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
       initial_window_size(usable.w, usable.h, width, height);
     } else {
       initial_window_size(0, 0, width, height);

@@ -33,6 +33,9 @@ struct DisplayOptions {
   /// A software frame with no window and no video subsystem.
   bool headless = false;
   std::string title = "vpnui";
+  /// The window's first size in points; 0 x 0 chooses it from the screen (initial_window_size).
+  int window_width = 0;
+  int window_height = 0;
   /// Faces by fontconfig family or by file path (anything holding a '/').
   std::string latin_font = "Noto Sans";
   std::string cjk_font = "WenQuanYi Micro Hei";

@@ -124,4 +124,26 @@ TEST(Letterbox, TheFirstWindowFitsTheScreen) {
   EXPECT_EQ(h, 960) << "no screen size known";
 }
 
+TEST(Letterbox, AWindowSizeIsReadOnlyAsTwoWholeSizesInRange) {
+  struct Case {
+    const char* text;
+    bool read;
+    int width;
+    int height;
+  };
+  const Case cases[] = {
+      {"1080x1920", true, 1080, 1920}, {"540x960", true, 540, 960}, {"1x16384", true, 1, 16384},
+      {"0x960", false, 0, 0},          {"540x16385", false, 0, 0},  {"540", false, 0, 0},
+      {"540x", false, 0, 0},           {"x960", false, 0, 0},       {"540 x960", false, 0, 0},
+      {"540x960x2", false, 0, 0},      {"-540x960", false, 0, 0},   {"", false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    int w = 7;
+    int h = 7;
+    EXPECT_EQ(platform::parse_window_size(c.text, w, h), c.read) << c.text;
+    EXPECT_EQ(w, c.read ? c.width : 7) << c.text << ": a refused size leaves the old one";
+    EXPECT_EQ(h, c.read ? c.height : 7) << c.text;
+  }
+}
+
 }  // namespace
