@@ -21,6 +21,7 @@
 #include "platform/sdl/fd_waker.hpp"
 #include "platform/sdl/font_finder.hpp"
 #include "platform/sdl/letterbox.hpp"
+#include "platform/sdl/renderer_choice.hpp"
 #include "platform/sdl/sdl_canvas.hpp"
 #include "platform/sdl/sdl_pictures.hpp"
 #include "platform/sdl/sdl_text.hpp"
@@ -210,13 +211,12 @@ void set_window_hints() {
 }
 
 RendererPtr make_window_renderer(SDL_Window* window) {
-  RendererPtr renderer(SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE));
-  if (!renderer) {
-    renderer.reset(SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_TARGETTEXTURE));
-  }
+  const ChosenRenderer chosen = choose_renderer(window, SDL_RENDERER_TARGETTEXTURE);
+  RendererPtr renderer(chosen.renderer);
   if (!renderer) {
     throw DisplayError(std::string("no renderer for the window: ") + SDL_GetError());
   }
+  engine::log_line(chosen.reason);
   return renderer;
 }
 

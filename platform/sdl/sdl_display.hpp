@@ -1,5 +1,5 @@
-// Where the program shows its pages: a window with an accelerated renderer (the 1080 x 1920 design
-// area scaled into it with its aspect kept), or a headless software frame of 1080 x 1920 pixels that
+// Where the program shows its pages: a window with the renderer fastest on the machine (the 1080 x 1920
+// design area scaled into it with its aspect kept), or a headless software frame of 1080 x 1920 pixels that
 // needs no display at all. Draws the scene tree as the engine's last frame left it (layouts arranged)
 // through the engine's drawer, only the region that changed; takes screenshots, turns window input into
 // engine input events and sleeps while idle.
