@@ -31,8 +31,10 @@ using simdjson::error_code;
 constexpr std::string_view kWholeNumber = "a whole number in the 32-bit range";
 // Longer values are cut in error messages, so that a refused megabyte string makes a readable log line.
 constexpr std::size_t kShownBytes = 40;
-// A thread keeps its buffers between reads up to this size; a larger text's buffers are released after it.
-constexpr std::size_t kKeptBytes = std::size_t{1} << 20;
+// A thread keeps its buffers between reads up to this size, so that a catalogue of tens of thousands of
+// entries (a few megabytes) is read again without allocating and faulting in its buffers anew; a larger
+// text's buffers are released after it.
+constexpr std::size_t kKeptBytes = std::size_t{8} << 20;
 // Keys are compared in place by reading up to a name's length past them, and scanned eight bytes at a time.
 static_assert(kMaxNameBytes + 8 < simdjson::SIMDJSON_PADDING);
 

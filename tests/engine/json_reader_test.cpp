@@ -503,7 +503,7 @@ TEST(JsonReaderTest, ReadsTheSameOnEveryThread) {
 }
 
 TEST(JsonReaderTest, ReadsTextsLargerThanAThreadKeeps) {
-  const std::string huge = R"({"x":")" + std::string(std::size_t{3} << 20, 'a') + R"(","p":1})";
+  const std::string huge = R"({"x":")" + std::string(std::size_t{9} << 20, 'a') + R"(","p":1})";
   EXPECT_EQ(read_as<VpnData>(huge), "{c:null,i:null,p:1}");
   EXPECT_EQ(read_as<VpnData>(R"({"p":2})"), "{c:null,i:null,p:2}");
   EXPECT_EQ(read_as<VpnData>(huge), "{c:null,i:null,p:1}");
