@@ -74,6 +74,16 @@ struct FrameDrawing {
   SdlText text;
   SdlCanvas canvas;
   engine::SceneDrawer drawer;
+
+  /// Draws what changed; a scene that replaced the previous one first lets go of the old one's pictures.
+  engine::DrawReport draw(const engine::SceneTree& tree) {
+    if (tree.scene_name() != scene) {
+      pictures.evict_all();
+      scene = tree.scene_name();
+    }
+    return drawer.draw(tree);
+  }
+  std::string scene;
 };
 
 // `frame`: the surface a software `renderer` draws into, for the canvas to blend into directly; else null.
@@ -147,7 +157,7 @@ class HeadlessDisplay final : public Display {
   bool needs_show() const override { return false; }
 
   engine::DrawReport draw(engine::SceneTree& tree) override {
-    const engine::DrawReport report = drawing_->drawer.draw(tree);
+    const engine::DrawReport report = drawing_->draw(tree);
     SDL_RenderFlush(renderer_.get());
     return report;
   }
@@ -280,7 +290,7 @@ class WindowDisplay final : public Display {
 
   engine::DrawReport draw(engine::SceneTree& tree) override {
     SDL_SetRenderTarget(renderer_.get(), target_.get());
-    const engine::DrawReport report = drawing_->drawer.draw(tree);
+    const engine::DrawReport report = drawing_->draw(tree);
     SDL_SetRenderTarget(renderer_.get(), nullptr);
     if (report.regions > 0 || needs_present_) {
       present();

@@ -70,12 +70,15 @@ bool is_software(SDL_Renderer* renderer) {
 SdlPictures::SdlPictures(SDL_Renderer* renderer, engine::PictureStore& store, Uint32 opaque_format)
     : renderer_(renderer), store_(store), opaque_format_(opaque_format), software_(is_software(renderer)) {}
 
-SdlPictures::~SdlPictures() {
+SdlPictures::~SdlPictures() { evict_all(); }
+
+void SdlPictures::evict_all() {
   for (auto& [path, picture] : pictures_) {
     if (picture.texture != nullptr) {
       SDL_DestroyTexture(picture.texture);
     }
   }
+  pictures_.clear();
 }
 
 const SdlPictures::Picture& SdlPictures::get(std::string_view path) {

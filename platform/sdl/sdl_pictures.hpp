@@ -1,6 +1,6 @@
 // Pictures as renderer textures: each resource path is decoded once (PNG through SDL2_image), converted
-// once to the frame's pixel format (opaque pictures) or to 32-bit with alpha, and kept for the life of
-// the renderer. Internal to the SDL backend.
+// once to the frame's pixel format (opaque pictures) or to 32-bit with alpha, and kept until evicted
+// (when the scene changes) or the renderer goes. Internal to the SDL backend.
 #pragma once
 
 #include <SDL.h>
@@ -35,6 +35,9 @@ class SdlPictures {
   };
   /// The picture for a resource path, decoding it on first use.
   const Picture& get(std::string_view path);
+  /// Drops every decoded picture, so that a scene's pictures (a full-screen splash background among
+  /// them) do not stay in memory once another scene has replaced it; what is shown next decodes anew.
+  void evict_all();
 
  private:
   Picture load(std::string_view path);
