@@ -14,6 +14,7 @@
 #include "engine/core/log.hpp"
 #include "engine/host/host_backlog.hpp"
 #include "platform/host/jni_signature.hpp"
+#include "platform/host/jvm_library.hpp"
 #include "platform/host/utf16.hpp"
 
 namespace platform {
@@ -143,9 +144,10 @@ JavaVM* created_java_vm(const std::string& class_path) {
     }
     return created.vm;
   }
+  const JvmEntryPoints& jvm = jvm_library();
   JavaVM* existing = nullptr;
   jsize count = 0;
-  if (JNI_GetCreatedJavaVMs(&existing, 1, &count) == JNI_OK && count > 0) {
+  if (jvm.created_vms(&existing, 1, &count) == JNI_OK && count > 0) {
     throw std::runtime_error("a Java VM started elsewhere already runs in this process");
   }
   std::string class_path_option = "-Djava.class.path=" + class_path;
@@ -159,7 +161,7 @@ JavaVM* created_java_vm(const std::string& class_path) {
   init.ignoreUnrecognized = JNI_FALSE;
   JavaVM* vm = nullptr;
   JNIEnv* env = nullptr;
-  const jint result = JNI_CreateJavaVM(&vm, reinterpret_cast<void**>(&env), &init);
+  const jint result = jvm.create_vm(&vm, reinterpret_cast<void**>(&env), &init);
   if (result != JNI_OK) {
     throw std::runtime_error("cannot start the Java VM (JNI error " + std::to_string(result) + ")");
   }
