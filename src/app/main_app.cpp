@@ -12,6 +12,7 @@
 #include "src/net/catalogue.hpp"
 #include "src/net/http_restful.hpp"
 #include "src/pages/connect_success_view.hpp"
+#include "src/pages/connection_timer.hpp"
 #include "src/pages/feedback_view.hpp"
 #include "src/pages/information_pages.hpp"
 #include "src/pages/location_view.hpp"
@@ -160,4 +161,17 @@ void MainApp::RefreshSpeed() {
   m_MainView->RefreshSpeed();
   m_ConnectSuccessView->RefreshSpeed();
   m_SpeedTestView->RefreshSpeed();
+}
+
+void MainApp::ShowConnectionTime(std::optional<double> since) {
+  for (ConnectionTimer* timer : {m_MainView->m_Timer, m_ConnectSuccessView->m_Timer}) {
+    if (timer == nullptr) {
+      continue;
+    }
+    if (since) {
+      timer->Begin(*since);
+    } else {
+      timer->End();
+    }
+  }
 }

@@ -96,6 +96,8 @@ class MainApp : public engine::Component {
   /// The home page's, the summary page's and the speed test page's RefreshSpeed, in that order, whether
   /// or not those pages are shown.
   void RefreshSpeed();
+  /// The connection timers of the home and summary pages: counting from engine time `since`, or gone.
+  void ShowConnectionTime(std::optional<double> since);
 
  private:
   void RequestCatalogue();

@@ -9,6 +9,7 @@ void register_components(engine::ComponentTypes& types) {
   types.add(describe_main_view());
   types.add(describe_vpn_node_view());
   types.add(describe_connect_success_view());
+  types.add(describe_connection_timer());
   types.add(describe_speed_test_view());
   types.add(describe_location_view());
   types.add(describe_term_view());

@@ -17,6 +17,7 @@ engine::ComponentType describe_android_helper();
 engine::ComponentType describe_main_view();
 engine::ComponentType describe_vpn_node_view();
 engine::ComponentType describe_connect_success_view();
+engine::ComponentType describe_connection_timer();
 engine::ComponentType describe_speed_test_view();
 engine::ComponentType describe_location_view();
 engine::ComponentType describe_term_view();

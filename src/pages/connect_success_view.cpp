@@ -7,7 +7,9 @@
 #include "src/ads/ad_control.hpp"
 #include "src/app/main_app.hpp"
 #include "src/app/register_components.hpp"
+#include "src/i18n/country_names.hpp"
 #include "src/pages/main_view.hpp"
+#include "src/pages/connection_timer.hpp"
 #include "src/pages/page_presentation.hpp"
 #include "src/pages/rate_text.hpp"
 
@@ -22,6 +24,8 @@ engine::ComponentType describe_connect_success_view() {
   return engine::Describe<ConnectSuccessView>("ConnectSuccessView")
       .ref("m_Country", &ConnectSuccessView::m_Country)
       .ref("m_CountryIcon", &ConnectSuccessView::m_CountryIcon)
+      .ref("m_CountryName", &ConnectSuccessView::m_CountryName, engine::Presence::optional)
+      .ref("m_Timer", &ConnectSuccessView::m_Timer, engine::Presence::optional)
       .ref("m_Time", &ConnectSuccessView::m_Time, engine::Presence::optional)
       .ref("m_Download", &ConnectSuccessView::m_Download)
       .ref("m_Upload", &ConnectSuccessView::m_Upload)
@@ -35,6 +39,9 @@ void ConnectSuccessView::ShowView() {
   const std::string code = MainApp::Current().m_VpnData.c.value_or(std::string());
   m_Country->set_text(code);
   m_CountryIcon->set_picture(flag_picture(code));
+  if (m_CountryName != nullptr) {
+    m_CountryName->set_text(std::string(country_name(code)));
+  }
   m_Download->set_text(kZeroRate);
   m_Upload->set_text(kZeroRate);
 }

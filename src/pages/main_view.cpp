@@ -14,7 +14,9 @@
 #include "src/app/main_app.hpp"
 #include "src/app/register_components.hpp"
 #include "src/bridge/android_control.hpp"
+#include "src/i18n/country_names.hpp"
 #include "src/net/catalogue.hpp"
+#include "src/pages/connection_timer.hpp"
 #include "src/pages/rate_text.hpp"
 
 namespace {
@@ -50,6 +52,8 @@ engine::ComponentType describe_main_view() {
       .ref("m_imgVpnState", &MainView::m_imgVpnState)
       .ref("m_Country", &MainView::m_Country)
       .ref("m_CountryIcon", &MainView::m_CountryIcon)
+      .ref("m_CountryName", &MainView::m_CountryName, engine::Presence::optional)
+      .ref("m_Timer", &MainView::m_Timer, engine::Presence::optional)
       .ref("m_Download", &MainView::m_Download)
       .ref("m_Upload", &MainView::m_Upload)
       .ref("m_Progress", &MainView::m_Progress)
@@ -141,6 +145,9 @@ void MainView::RefreshView() {
   }
   country.set_text(code);
   m_CountryIcon->set_picture(flag_picture(code));
+  if (m_CountryName != nullptr) {
+    m_CountryName->set_text(std::string(country_name(code)));
+  }
 }
 
 void MainView::ClickVpnNode() { MainApp::Current().ShowVpnNodeView(); }
@@ -167,6 +174,7 @@ void MainView::RefreshState(std::int32_t state) {
       m_imgVpnState->set_picture("Texture/UI/jieshu_button");
       MainApp::Current().ShowConnectSuccessView();
       Show(*m_Effect, true);
+      MainApp::Current().ShowConnectionTime(engine::Engine::current().time());
       return;
     case ConnectState::CONNECTING: {
       engine::Image& ring = *m_Progress;
@@ -179,6 +187,7 @@ void MainView::RefreshState(std::int32_t state) {
       m_Download->set_text(rate_text(0.0F));
       m_Upload->set_text(rate_text(0.0F));
       Show(*m_Effect, false);
+      MainApp::Current().ShowConnectionTime(std::nullopt);
       return;
     }
     case ConnectState::NO_CONNECT:
@@ -187,6 +196,7 @@ void MainView::RefreshState(std::int32_t state) {
       m_txtVpnState->set_text("status: not connect");
       m_imgVpnState->set_picture("Texture/UI/weikaishi_button");
       Show(*m_Effect, false);
+      MainApp::Current().ShowConnectionTime(std::nullopt);
       return;
   }
 }

@@ -13,6 +13,8 @@
 
 #include "engine/scene/component.hpp"
 
+class ConnectionTimer;
+
 namespace engine {
 class Image;
 class Label;
@@ -34,6 +36,10 @@ class MainView : public engine::Component {
   engine::Image* m_imgVpnState = nullptr;
   engine::Label* m_Country = nullptr;
   engine::Image* m_CountryIcon = nullptr;
+  /// The country's name under its code; optional.
+  engine::Label* m_CountryName = nullptr;
+  /// Time since the host reported connected, under the state text; optional.
+  ConnectionTimer* m_Timer = nullptr;
   engine::Label* m_Download = nullptr;
   engine::Label* m_Upload = nullptr;
   /// The progress ring, filled radially; shown only while connecting.
@@ -53,7 +59,7 @@ class MainView : public engine::Component {
   /// True while the ring advances: it moves per frame, not by a tween.
   bool wants_frames() const override;
 
-  /// Shows the selected server's country code and flag when the code differs from the one shown.
+  /// Shows the selected server's country code, name and flag when the code differs from the one shown.
   void RefreshView();
   /// Opens the server list page.
   void ClickVpnNode();

@@ -171,3 +171,36 @@ TEST_F(DemoHostE2e, AConnectBeforeAnyServerIsRefusedAndADisconnectLeavesNoRateBe
   EXPECT_EQ(s.Field("MainApp.m_Upload"), "0");
   EXPECT_EQ(s.Text("MainView.m_Download"), "0.00kb/s");
 }
+
+TEST_F(HomeE2e, TheTimerCountsFromTheConnectedReportAndTheCardsNameTheCountry) {
+  auto s = Run();
+  s->ToHome();
+  EXPECT_EQ(s->Text("MainView.m_Country"), "jp") << "the code label stays";
+  EXPECT_EQ(s->Text("MainView.m_CountryName"), "Japan");
+  EXPECT_FALSE(s->Visible("MainView.m_Timer")) << "no timer before a connection";
+  s->Tap("MainView.ClickConnect");
+  s->Report(1);
+  EXPECT_FALSE(s->Visible("MainView.m_Timer")) << "connecting is not connected";
+
+  s->Report(2);  // delivered in the frame this runs
+  EXPECT_TRUE(s->Visible("MainView.m_Timer"));
+  EXPECT_EQ(s->Text("MainView.m_Timer"), "00:00:00");
+  EXPECT_EQ(s->Text("ConnectSuccessView.m_CountryName"), "Japan");
+  struct Row {
+    int frames;  // after the connected report's frame
+    const char* text;
+  };
+  int at = 0;
+  for (const Row row : {Row{59, "00:00:00"}, Row{60, "00:00:01"}, Row{119, "00:00:01"}, Row{120, "00:00:02"},
+                        Row{60 * 65, "00:01:05"}}) {
+    s->Frames(row.frames - at);
+    at = row.frames;
+    EXPECT_EQ(s->Text("MainView.m_Timer"), row.text) << "frame " << row.frames;
+    EXPECT_EQ(s->Text("ConnectSuccessView.m_Timer"), row.text) << "frame " << row.frames;
+  }
+  s->Report(0);
+  EXPECT_FALSE(s->Visible("MainView.m_Timer")) << "gone when not connected";
+  EXPECT_FALSE(s->Get("ConnectSuccessView.m_Timer").flag("active"));
+  s->Report(2);
+  EXPECT_EQ(s->Text("MainView.m_Timer"), "00:00:00") << "every connection counts from zero";
+}
