@@ -113,8 +113,27 @@ void Button::set_pressed(bool pressed) {
     return;
   }
   pressed_ = pressed;
-  Image* image = node().get_component<Image>();
-  if (image == nullptr || pressed_picture_.empty()) {
+  Node& owner = node();
+  Image* image = owner.get_component<Image>();
+  if (pressed) {
+    released_scale_ = owner.scale();
+    pressed_scale_ = released_scale_ * kPressedScale;
+    owner.set_scale(pressed_scale_);
+  } else if (owner.scale() == pressed_scale_) {
+    owner.set_scale(released_scale_);
+  }
+  if (image == nullptr) {
+    return;
+  }
+  if (pressed) {
+    released_color_ = image->color();
+    pressed_color_ = {released_color_.r * kPressedShade, released_color_.g * kPressedShade,
+                      released_color_.b * kPressedShade, released_color_.a};
+    image->set_color(pressed_color_);
+  } else if (image->color() == pressed_color_) {
+    image->set_color(released_color_);
+  }
+  if (pressed_picture_.empty()) {
     return;
   }
   if (pressed) {

@@ -92,9 +92,14 @@ class Image final : public Widget {
 
 /// A control that runs its click action when a press and a release both land on it. `binding` names the
 /// component operation it is bound to ("MainView.ClickTab") and `argument` the int passed with it. While a
-/// finger holds it, the image on its node shows `pressed_picture` when one is given.
+/// finger holds it, the image on its node shows `pressed_picture` when one is given, and the control looks
+/// pressed as on a phone: its node scaled to `kPressedScale` and its image darkened by `kPressedShade`. Both
+/// come back on release unless something else changed them meanwhile (then what it set stays).
 class Button final : public Widget {
  public:
+  static constexpr float kPressedScale = 0.97F;
+  static constexpr float kPressedShade = 0.88F;
+
   const std::string& pressed_picture() const { return pressed_picture_; }
   void set_pressed_picture(std::string path);
   bool pressed() const { return pressed_; }
@@ -112,6 +117,11 @@ class Button final : public Widget {
   std::string pressed_picture_;
   // The image's own picture while the pressed one stands in for it.
   std::string released_picture_;
+  // The look before the press, and what the press put in its place.
+  Vec3 released_scale_;
+  Vec3 pressed_scale_;
+  Color released_color_;
+  Color pressed_color_;
   bool pressed_ = false;
 };
 

@@ -222,6 +222,30 @@ TEST(UiInput, OnlyAReleaseOnThePressedButtonClicks) {
   }
 }
 
+TEST(UiInput, AHeldButtonLooksPressedAndAReleaseOffItDoesNothing) {
+  HitTestScene scene;
+  engine::Image& face = scene.connect->add_component<engine::Image>();
+  face.set_color({0.5F, 1.0F, 0.25F, 0.8F});
+  engine::UiInput input(scene.tree);
+  input.handle(down({0, 0}));
+  EXPECT_EQ(scene.connect->scale(), engine::Vec3::all(Button::kPressedScale)) << "slightly smaller while held";
+  const engine::Color held = face.color();
+  EXPECT_FLOAT_EQ(held.r, 0.5F * Button::kPressedShade);
+  EXPECT_FLOAT_EQ(held.g, 1.0F * Button::kPressedShade);
+  EXPECT_FLOAT_EQ(held.a, 0.8F) << "darker, not more transparent";
+  input.handle(up({400, 400}));
+  EXPECT_TRUE(scene.clicks.empty()) << "released off the button, as on a phone";
+  EXPECT_EQ(scene.connect->scale(), engine::Vec3::all(1.0F));
+  EXPECT_EQ(face.color(), (engine::Color{0.5F, 1.0F, 0.25F, 0.8F})) << "the look comes back";
+
+  input.handle(down({0, 0}));
+  face.set_color({0, 0, 1, 1});
+  input.handle(up({0, 0}));
+  EXPECT_EQ(scene.clicks, std::vector<std::string>{"MainView.ClickConnect"});
+  EXPECT_EQ(face.color(), (engine::Color{0, 0, 1, 1})) << "a colour set while held stays";
+  EXPECT_EQ(scene.connect->scale(), engine::Vec3::all(1.0F));
+}
+
 TEST(UiInput, AButtonDestroyedBetweenPressAndReleaseIsNotClicked) {
   HitTestScene scene;
   engine::UiInput input(scene.tree);
