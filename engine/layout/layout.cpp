@@ -5,7 +5,6 @@
 
 #include "engine/layout/layout_form.hpp"
 #include "engine/text/printable.hpp"
-#include "engine/ui/map_view.hpp"
 
 namespace engine {
 namespace {
@@ -13,60 +12,6 @@ namespace {
 // Node names, keys and values in the line come from the file: escaped, so the line stays one line.
 std::string message(const std::string& file, const std::string& node_path, const std::string& fault) {
   return escape_controls(node_path.empty() ? file + ": " + fault : file + ": " + node_path + ": " + fault);
-}
-
-void apply(Label& label, const LabelForm& s) {
-  if (s.text) {
-    label.set_text(*s.text);
-  }
-  if (s.color) {
-    label.set_color(*s.color);
-  }
-  if (s.size) {
-    label.set_font_size(*s.size);
-  }
-  if (s.h_align || s.v_align) {
-    label.set_align(s.h_align.value_or(label.h_align()), s.v_align.value_or(label.v_align()));
-  }
-  if (s.wrap) {
-    label.set_wrap(*s.wrap);
-  }
-  if (s.bold) {
-    label.set_bold(*s.bold);
-  }
-  if (s.shrink) {
-    label.set_shrink(*s.shrink);
-  }
-}
-
-void apply(Image& image, const ImageForm& s) {
-  if (s.picture) {
-    image.set_picture(*s.picture);
-  }
-  if (s.color) {
-    image.set_color(*s.color);
-  }
-  if (s.fill) {
-    image.set_fill_method(*s.fill);
-  }
-  if (s.amount) {
-    image.set_fill_amount(*s.amount);
-  }
-  if (s.blocks_taps) {
-    image.set_blocks_taps(*s.blocks_taps);
-  }
-  if (s.solid) {
-    image.set_solid(*s.solid);
-  }
-}
-
-void apply(VerticalLayout& layout, const VerticalLayoutForm& s) {
-  if (s.spacing) {
-    layout.set_spacing(*s.spacing);
-  }
-  if (s.padding) {
-    layout.set_padding_top(*s.padding);
-  }
 }
 
 LayoutValue field_value(const FieldForm& f, const std::vector<std::shared_ptr<Node>>& made) {
@@ -121,28 +66,10 @@ std::vector<std::shared_ptr<Node>> Layout::build() const {
     if (n.size) {
       node->set_size(*n.size);
     }
-    if (n.label) {
-      apply(node->add_component<Label>(), *n.label);
-    }
-    if (n.image) {
-      apply(node->add_component<Image>(), *n.image);
-    }
-    if (n.button) {
-      Button& button = node->add_component<Button>();
-      if (n.button->pressed) {
-        button.set_pressed_picture(*n.button->pressed);
-      }
-    }
-    if (n.vertical_layout) {
-      apply(node->add_component<VerticalLayout>(), *n.vertical_layout);
-    }
-    if (n.scroll_view) {
-      node->add_component<ScrollView>();
-    }
-    if (n.map) {
-      auto& map = node->add_component<MapView>();
-      if (n.map->marker) {
-        map.set_marker_picture(*n.map->marker);
+    for (const WidgetForm& w : n.widgets) {
+      Widget& widget = w.type->attach(*node);
+      for (const auto& [property, value] : w.values) {
+        property->set(widget, value);
       }
     }
     for (const ComponentForm& c : n.components) {

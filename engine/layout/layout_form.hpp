@@ -9,36 +9,22 @@
 #include <optional>
 #include <string>
 #include <typeindex>
+#include <utility>
 #include <vector>
 
 #include "engine/layout/component_types.hpp"
 #include "engine/scene/math.hpp"
-#include "engine/ui/scroll_view.hpp"
-#include "engine/ui/widgets.hpp"
+#include "engine/ui/property_table.hpp"
 
 namespace engine {
 
 inline constexpr std::size_t kNoNode = static_cast<std::size_t>(-1);
 
-// Widget properties the file gives; the widget's own defaults stand for the others.
-struct LabelForm {
-  std::optional<std::string> text;
-  std::optional<Color> color;
-  std::optional<float> size;
-  std::optional<HAlign> h_align;
-  std::optional<VAlign> v_align;
-  std::optional<bool> wrap;
-  std::optional<bool> bold;
-  std::optional<bool> shrink;
-};
-
-struct ImageForm {
-  std::optional<std::string> picture;
-  std::optional<Color> color;
-  std::optional<FillMethod> fill;
-  std::optional<float> amount;
-  std::optional<bool> blocks_taps;
-  std::optional<bool> solid;
+/// A widget of a node with the properties the file gives; the widget's own defaults stand for the others.
+struct WidgetForm {
+  const WidgetTypeInfo* type = nullptr;
+  /// In file order.
+  std::vector<std::pair<const PropertyInfo*, PropertyValue>> values;
 };
 
 struct ButtonForm {
@@ -48,19 +34,6 @@ struct ButtonForm {
   std::function<void(Component&, std::int32_t)> invoke;
   /// Index of the component the binding reaches (the first of its type in tree order).
   std::size_t target = 0;
-  /// The picture its node's image shows while the control is held.
-  std::optional<std::string> pressed;
-};
-
-struct ScrollViewForm {};
-
-struct VerticalLayoutForm {
-  std::optional<float> spacing;
-  std::optional<float> padding;
-};
-
-struct MapForm {
-  std::optional<std::string> marker;
 };
 
 struct FieldForm {
@@ -95,12 +68,10 @@ struct NodeForm {
   std::optional<Vec3> position;
   std::optional<Vec3> scale;
   std::optional<Vec2> size;
-  std::optional<LabelForm> label;
-  std::optional<ImageForm> image;
+  /// In the order of widget_types(), which is the order they are attached in.
+  std::vector<WidgetForm> widgets;
+  /// The binding of the node's button, when it has one.
   std::optional<ButtonForm> button;
-  std::optional<VerticalLayoutForm> vertical_layout;
-  std::optional<ScrollViewForm> scroll_view;
-  std::optional<MapForm> map;
   std::vector<ComponentForm> components;
 };
 

@@ -4,8 +4,9 @@
 // component of their type).
 //
 // Index: Place (where a fault lies) · Reader::read (file, JSON, top level) · value readers (boolean,
-// number, position, scale, size, color, choice) · read_node · widget sections · read_components and
-// read_field · resolve (paths, widget checks, bindings).
+// number, position, scale, size, color, choice, property_value) · read_node · widget sections (walking
+// the widget's property table; the button's binding) · read_components and read_field · resolve (paths,
+// widget checks, bindings).
 
 #include <simdjson.h>
 
@@ -20,7 +21,7 @@
 #include "engine/core/bounded_file.hpp"
 #include "engine/layout/layout.hpp"
 #include "engine/layout/layout_form.hpp"
-#include "engine/ui/map_view.hpp"
+#include "engine/ui/widget_types.hpp"
 
 namespace engine {
 namespace {
@@ -38,19 +39,6 @@ struct Place {
   std::string part;
   Place operator/(std::string_view sub) const { return {path, part + std::string(sub) + ": "}; }
 };
-
-template <class E>
-struct Choice {
-  std::string_view name;
-  E value;
-};
-
-constexpr Choice<HAlign> kHAligns[] = {{"left", HAlign::left}, {"center", HAlign::center}, {"right", HAlign::right}};
-constexpr Choice<VAlign> kVAligns[] = {{"top", VAlign::top}, {"middle", VAlign::middle}, {"bottom", VAlign::bottom}};
-constexpr Choice<FillMethod> kFills[] = {{"none", FillMethod::none},
-                                         {"horizontal", FillMethod::horizontal},
-                                         {"vertical", FillMethod::vertical},
-                                         {"radial", FillMethod::radial}};
 
 class Reader {
  public:
@@ -165,21 +153,42 @@ class Reader {
     }
     return {v[0] / 255.0F, v[1] / 255.0F, v[2] / 255.0F, v.size() == 4 ? v[3] / 255.0F : 1.0F};
   }
-  template <class E, std::size_t N>
-  E choice(element e, const Place& at, const Choice<E> (&choices)[N]) const {
+  // The index of the choice the file names.
+  std::size_t choice(element e, const Place& at, const std::vector<std::string_view>& choices) const {
     std::string_view s;
     if (e.get_string().get(s) == simdjson::SUCCESS) {
-      for (const auto& c : choices) {
-        if (c.name == s) {
-          return c.value;
-        }
+      if (const auto it = std::find(choices.begin(), choices.end(), s); it != choices.end()) {
+        return static_cast<std::size_t>(it - choices.begin());
       }
     }
     std::string expected = "expected one of";
-    for (std::size_t i = 0; i < N; ++i) {
-      expected += (i == 0 ? " " : ", ") + in_quotes(choices[i].name);
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+      expected += (i == 0 ? " " : ", ") + in_quotes(choices[i]);
     }
     fail(at, expected);
+  }
+  PropertyValue property_value(const PropertyInfo& property, element e, const Place& at) const {
+    switch (property.kind) {
+      case ValueKind::text:
+        return text(e, at);
+      case ValueKind::number:
+        return number(e, at, property.range.expected, property.range.low, property.range.high);
+      case ValueKind::boolean:
+        return boolean(e, at);
+      case ValueKind::color:
+        return color(e, at);
+      case ValueKind::choice:
+        return choice(e, at, property.choices);
+    }
+    fail(at, "unknown kind of property");
+  }
+  // Reads a property of `widget` named `key`, refusing a name its table does not give.
+  void read_property(WidgetForm& widget, std::string_view key, element v, const Place& in) const {
+    const PropertyInfo* property = widget.type->settable(key);
+    if (property == nullptr) {
+      fail(in, "unknown property " + in_quotes(key));
+    }
+    widget.values.emplace_back(property, property_value(*property, v, in / key));
   }
 
   void read_roots(element doc) {
@@ -241,20 +250,15 @@ class Reader {
         n.scale = scale(value, in);
       } else if (key == "size") {
         n.size = size(value, in);
-      } else if (key == "label") {
-        n.label = read_label(value, in);
-      } else if (key == "image") {
-        n.image = read_image(value, in);
-      } else if (key == "button") {
-        n.button = read_button(value, in);
-      } else if (key == "vertical_layout") {
-        n.vertical_layout = read_vertical_layout(value, in);
-      } else if (key == "scroll_view") {
-        for_each_member(as_object(value, in / key, "an object"), in / key, "property",
-                        [&](std::string_view property, element) { fail(in / key, "unknown property " + in_quotes(property)); });
-        n.scroll_view = ScrollViewForm{};
-      } else if (key == "map") {
-        n.map = read_map(value, in);
+      } else if (const WidgetTypeInfo* widget = find_widget_type(key); widget != nullptr) {
+        WidgetForm w{widget, {}};
+        if (widget->type == typeid(Button)) {
+          n.button = read_button(value, in, w);
+        } else {
+          for_each_member(as_object(value, in, "an object"), in, "property",
+                          [&](std::string_view property, element v) { read_property(w, property, v, in); });
+        }
+        n.widgets.push_back(std::move(w));
       } else if (key == "components") {
         read_components(value, id, at);
       } else if (key == "children") {
@@ -270,60 +274,14 @@ class Reader {
         fail(at, "unknown property " + in_quotes(key));
       }
     });
+    // Pointer order is table order: the widget types are one array.
+    std::sort(form_.nodes[id].widgets.begin(), form_.nodes[id].widgets.end(),
+              [](const WidgetForm& a, const WidgetForm& b) { return a.type < b.type; });
     return id;
   }
 
-  LabelForm read_label(element e, const Place& in) const {
-    LabelForm s;
-    for_each_member(as_object(e, in, "an object"), in, "property", [&](std::string_view key, element v) {
-      const Place p = in / key;
-      if (key == "text") {
-        s.text = text(v, p);
-      } else if (key == "color") {
-        s.color = color(v, p);
-      } else if (key == "size") {
-        s.size = number(v, p, "a number above 0", std::numeric_limits<float>::min());
-      } else if (key == "align") {
-        s.h_align = choice(v, p, kHAligns);
-      } else if (key == "valign") {
-        s.v_align = choice(v, p, kVAligns);
-      } else if (key == "wrap") {
-        s.wrap = boolean(v, p);
-      } else if (key == "bold") {
-        s.bold = boolean(v, p);
-      } else if (key == "shrink") {
-        s.shrink = boolean(v, p);
-      } else {
-        fail(in, "unknown property " + in_quotes(key));
-      }
-    });
-    return s;
-  }
-
-  ImageForm read_image(element e, const Place& in) const {
-    ImageForm s;
-    for_each_member(as_object(e, in, "an object"), in, "property", [&](std::string_view key, element v) {
-      const Place p = in / key;
-      if (key == "picture") {
-        s.picture = text(v, p);
-      } else if (key == "color") {
-        s.color = color(v, p);
-      } else if (key == "fill") {
-        s.fill = choice(v, p, kFills);
-      } else if (key == "amount") {
-        s.amount = number(v, p, "a number from 0 to 1", 0.0, 1.0);
-      } else if (key == "blocks_taps") {
-        s.blocks_taps = boolean(v, p);
-      } else if (key == "solid") {
-        s.solid = boolean(v, p);
-      } else {
-        fail(in, "unknown property " + in_quotes(key));
-      }
-    });
-    return s;
-  }
-
-  ButtonForm read_button(element e, const Place& in) const {
+  // A button's "op" and "arg" are its binding; its other members are the rows of its table.
+  ButtonForm read_button(element e, const Place& in, WidgetForm& widget) const {
     ButtonForm s;
     const OperationInfo* op = nullptr;
     for_each_member(as_object(e, in, "an object"), in, "property", [&](std::string_view key, element v) {
@@ -339,10 +297,8 @@ class Reader {
           fail(p, "expected a whole number in range");
         }
         s.argument = static_cast<std::int32_t>(arg);
-      } else if (key == "pressed") {
-        s.pressed = text(v, p);
       } else {
-        fail(in, "unknown property " + in_quotes(key));
+        read_property(widget, key, v, in);
       }
     });
     if (op == nullptr && s.argument) {
@@ -373,32 +329,6 @@ class Reader {
       fail(p, "component " + type->name + " has no operation " + in_quotes(binding.substr(dot + 1)));
     }
     return op;
-  }
-
-  VerticalLayoutForm read_vertical_layout(element e, const Place& in) const {
-    VerticalLayoutForm s;
-    for_each_member(as_object(e, in, "an object"), in, "property", [&](std::string_view key, element v) {
-      if (key == "spacing") {
-        s.spacing = number(v, in / key, "a number");
-      } else if (key == "padding") {
-        s.padding = number(v, in / key, "a number");
-      } else {
-        fail(in, "unknown property " + in_quotes(key));
-      }
-    });
-    return s;
-  }
-
-  MapForm read_map(element e, const Place& in) const {
-    MapForm m;
-    for_each_member(as_object(e, in, "an object"), in, "property", [&](std::string_view key, element v) {
-      if (key == "marker") {
-        m.marker = text(v, in / key);
-      } else {
-        fail(in, "unknown property " + in_quotes(key));
-      }
-    });
-    return m;
   }
 
   void read_components(element e, std::size_t id, const Place& at) {
@@ -530,33 +460,13 @@ class Reader {
 
   // The widget a reference field needs, when it needs one; components are checked when built, since a
   // field may take any subclass of its type.
-  static const char* widget_needed(std::type_index target, const NodeForm& n, bool& present) {
-    if (target == typeid(Label)) {
-      present = n.label.has_value();
-      return "label";
+  static const WidgetTypeInfo* missing_widget(std::type_index target, const NodeForm& n) {
+    const WidgetTypeInfo* needed = find_widget_type(target);
+    if (needed == nullptr ||
+        std::any_of(n.widgets.begin(), n.widgets.end(), [&](const WidgetForm& w) { return w.type == needed; })) {
+      return nullptr;
     }
-    if (target == typeid(Image)) {
-      present = n.image.has_value();
-      return "image";
-    }
-    if (target == typeid(Button)) {
-      present = n.button.has_value();
-      return "button";
-    }
-    if (target == typeid(VerticalLayout)) {
-      present = n.vertical_layout.has_value();
-      return "vertical_layout";
-    }
-    if (target == typeid(ScrollView)) {
-      present = n.scroll_view.has_value();
-      return "scroll_view";
-    }
-    if (target == typeid(MapView)) {
-      present = n.map.has_value();
-      return "map";
-    }
-    present = true;
-    return nullptr;
+    return needed;
   }
 
   void resolve(bool template_file) {
@@ -576,9 +486,8 @@ class Reader {
             if (target == kNoNode) {
               fail(in, "no node at " + in_quotes(path));
             }
-            bool present = true;
-            if (const char* widget = widget_needed(f.target, form_.nodes[target], present); !present) {
-              fail(in, "node " + form_.nodes[target].path + " has no " + widget);
+            if (const WidgetTypeInfo* widget = missing_widget(f.target, form_.nodes[target]); widget != nullptr) {
+              fail(in, "node " + form_.nodes[target].path + " has no " + std::string(widget->name));
             }
             f.nodes.push_back(target);
           }

@@ -49,6 +49,7 @@ struct PictureDraw {
   FillMethod method = FillMethod::none;
   float fill = 1.0F;
   ScreenRect part{0.0F, 0.0F, 1.0F, 1.0F};
+  friend bool operator==(const PictureDraw&, const PictureDraw&) = default;
 };
 
 /// A text drawn in `rect` at `font_size` design units, aligned inside it, wrapped at its width when
@@ -62,6 +63,7 @@ struct TextDraw {
   VAlign v_align = VAlign::middle;
   bool wrap = false;
   bool bold = false;
+  friend bool operator==(const TextDraw&, const TextDraw&) = default;
 };
 
 class Canvas {

@@ -5,12 +5,14 @@
 #include <functional>
 #include <optional>
 #include <unordered_map>
+#include <variant>
 
 #include "engine/scene/node.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/ui/map_view.hpp"
 #include "engine/ui/scroll_view.hpp"
 #include "engine/ui/transform.hpp"
+#include "engine/ui/widget_types.hpp"
 #include "engine/ui/widgets.hpp"
 
 namespace engine {
@@ -93,11 +95,42 @@ float fitted_size(Canvas& canvas, TextDraw draw) {
   return draw.font_size;
 }
 
-bool SceneDrawer::Item::same_pixels(const Item& o) const {
-  return is_text == o.is_text && content == o.content && rect == o.rect && clip == o.clip && color == o.color &&
-         method == o.method &&
-         fill == o.fill && font_size == o.font_size && h_align == o.h_align && v_align == o.v_align && wrap == o.wrap &&
-         bold == o.bold;
+SceneDrawer::Item::Item(const void* widget, const PictureDraw& draw, ScreenRect bounds)
+    : widget(widget), content(draw.picture), look(draw), bounds(bounds) {
+  std::get<PictureDraw>(look).picture = {};
+}
+
+SceneDrawer::Item::Item(const void* widget, const TextDraw& draw, ScreenRect bounds)
+    : widget(widget), content(draw.text), look(draw), bounds(bounds) {
+  std::get<TextDraw>(look).text = {};
+}
+
+SceneDrawer::Item::Item(const MapView& map, ScreenRect rect, ScreenRect bounds)
+    : widget(&map), content("map " + std::to_string(map.revision())), look(MapDraw{&map, rect}), bounds(bounds) {}
+
+bool SceneDrawer::Item::same_pixels(const Item& other) const {
+  if (content != other.content || clip != other.clip || look.index() != other.look.index()) {
+    return false;
+  }
+  if (const auto* text = std::get_if<TextDraw>(&look)) {
+    return *text == *std::get_if<TextDraw>(&other.look);
+  }
+  if (const auto* picture = std::get_if<PictureDraw>(&look)) {
+    return *picture == *std::get_if<PictureDraw>(&other.look);
+  }
+  return *std::get_if<MapDraw>(&look) == *std::get_if<MapDraw>(&other.look);
+}
+
+TextDraw SceneDrawer::Item::text_draw() const {
+  TextDraw draw = std::get<TextDraw>(look);
+  draw.text = content;
+  return draw;
+}
+
+PictureDraw SceneDrawer::Item::picture_draw() const {
+  PictureDraw draw = std::get<PictureDraw>(look);
+  draw.picture = content;
+  return draw;
 }
 
 void SceneDrawer::collect(const SceneTree& tree, std::vector<Item>& out) {
@@ -111,61 +144,53 @@ void SceneDrawer::collect(const SceneTree& tree, std::vector<Item>& out) {
     if (clip && !rect.empty() && !rect.intersects(*clip)) {
       return;
     }
+    // Cut by the viewport above, an item may have nothing left to paint.
+    const auto add = [&](ScreenRect bounds, const auto&... made) {
+      if (clip) {
+        bounds = bounds.intersected(*clip);
+        if (bounds.empty()) {
+          return;
+        }
+      }
+      Item& item = out.emplace_back(made..., bounds);
+      if (clip) {
+        item.clip = *clip;
+        item.clipped = true;
+      }
+    };
     for (const auto& c : node.components()) {
-      Item item;
       if (const auto* image = dynamic_cast<const Image*>(c.get())) {
         const bool drawn_as_colour = image->picture().empty();
         if ((drawn_as_colour && !image->solid()) || image->color().a <= 0.0F || rect.empty() ||
             (image->fill_method() != FillMethod::none && image->fill_amount() <= 0.0F)) {
           continue;
         }
-        item.widget = image;
-        item.content = image->picture();
-        item.color = image->color();
-        item.method = image->fill_method();
-        item.fill = image->fill_method() == FillMethod::none ? 1.0F : image->fill_amount();
-        item.rect = rect;
-        item.bounds = rect.padded(kEdgeMargin);
-      } else if (const auto* map = dynamic_cast<const MapView*>(c.get())) {
-        if (rect.empty()) {
-          continue;
+        PictureDraw draw;
+        kImageType.draw_into(*image, draw);
+        draw.rect = rect;
+        // Without a fill method the amount decides no pixels, so a change of it must not repaint.
+        if (draw.method == FillMethod::none) {
+          draw.fill = 1.0F;
         }
-        item.widget = map;
-        item.map = map;
-        item.content = "map " + std::to_string(map->revision());
-        item.rect = rect;
-        item.bounds = rect.padded(kEdgeMargin);
+        add(rect.padded(kEdgeMargin), image, draw);
+      } else if (const auto* map = dynamic_cast<const MapView*>(c.get())) {
+        if (!rect.empty()) {
+          add(rect.padded(kEdgeMargin), *map, rect);
+        }
       } else if (const auto* label = dynamic_cast<const Label*>(c.get())) {
         const float size = label->font_size() * std::fabs(world.scale.y);
         if (label->text().empty() || label->color().a <= 0.0F || size <= 0.0F) {
           continue;
         }
-        item.widget = label;
-        item.is_text = true;
-        item.content = label->text();
-        item.color = label->color();
-        item.rect = rect;
-        item.font_size = size;
-        item.h_align = label->h_align();
-        item.v_align = label->v_align();
-        item.wrap = label->wrap();
-        item.bold = label->bold();
+        TextDraw draw;
+        kLabelType.draw_into(*label, draw);
+        draw.rect = rect;
+        draw.font_size = size;
         if (label->shrink()) {
-          item.font_size = fitted_size(canvas_, item.text_draw());
+          draw.font_size = fitted_size(canvas_, draw);
         }
-        item.bounds = canvas_.text_bounds(item.text_draw()).padded(kEdgeMargin);
-      } else {
-        continue;
+        add(canvas_.text_bounds(draw).padded(kEdgeMargin), label, draw);
       }
-      if (clip) {
-        item.clip = *clip;
-        item.clipped = true;
-        item.bounds = item.bounds.intersected(*clip);
-        if (item.bounds.empty()) {
-          continue;
-        }
-      }
-      out.push_back(std::move(item));
     }
     std::optional<ScreenRect> inner = clip;
     if (node.get_component<ScrollView>() != nullptr) {
@@ -291,10 +316,10 @@ void SceneDrawer::paint_piece(const std::vector<Item>& items, const ScreenRect& 
         (item.clipped && region.intersected(item.clip) != region)) {
       continue;
     }
-    if (item.is_text) {
+    if (std::holds_alternative<TextDraw>(item.look)) {
       canvas_.draw_text(item.text_draw());
-    } else if (item.map != nullptr) {
-      for (const MapView::Piece& piece : item.map->pieces(item.rect)) {
+    } else if (const auto* map = std::get_if<MapDraw>(&item.look)) {
+      for (const MapView::Piece& piece : map->map->pieces(map->rect)) {
         canvas_.draw_picture({piece.picture, piece.rect, Color{}, FillMethod::none, 1.0F, piece.part});
       }
     } else {

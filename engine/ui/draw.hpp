@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "engine/ui/canvas.hpp"
@@ -39,31 +40,34 @@ class SceneDrawer {
   void invalidate() { full_ = true; }
 
  private:
-  // One widget's contribution to the frame, with everything that decides its pixels.
-  struct Item {
-    const void* widget = nullptr;
-    bool is_text = false;
-    std::string content;  // the picture path or the text
+  // A map's contribution: its tiles and markers, drawn from the map itself when painted.
+  struct MapDraw {
+    const MapView* map = nullptr;
     ScreenRect rect;
+    friend bool operator==(const MapDraw&, const MapDraw&) = default;
+  };
+
+  // One widget's contribution to the frame: what the canvas is asked to draw, which is everything that
+  // decides its pixels, and the viewport it lies under. A picture's or text's own view is left empty and
+  // `content` owns it (a map's revision for a map), so that a previous frame's item stays valid after its
+  // widget changed or went.
+  struct Item {
+    Item(const void* widget, const PictureDraw& draw, ScreenRect bounds);
+    Item(const void* widget, const TextDraw& draw, ScreenRect bounds);
+    Item(const MapView& map, ScreenRect rect, ScreenRect bounds);
+
+    const void* widget = nullptr;
+    std::string content;
+    std::variant<PictureDraw, TextDraw, MapDraw> look;
     // Where the widget may paint: its pixels' extent, cut by the viewports above it.
     ScreenRect bounds;
     // The viewport cut the widget lies under; only set below a scroll view.
     ScreenRect clip;
     bool clipped = false;
-    Color color;
-    FillMethod method = FillMethod::none;
-    float fill = 1.0F;
-    float font_size = 0.0F;
-    HAlign h_align = HAlign::center;
-    VAlign v_align = VAlign::middle;
-    bool wrap = false;
-    bool bold = false;
-    /// A map, whose pictures are its tiles and markers; `content` then names its revision.
-    const MapView* map = nullptr;
 
     bool same_pixels(const Item& other) const;
-    TextDraw text_draw() const { return {content, rect, font_size, color, h_align, v_align, wrap, bold}; }
-    PictureDraw picture_draw() const { return {content, rect, color, method, fill}; }
+    TextDraw text_draw() const;
+    PictureDraw picture_draw() const;
   };
 
   void collect(const SceneTree& tree, std::vector<Item>& out);

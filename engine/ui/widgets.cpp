@@ -47,8 +47,13 @@ void Label::set_font_size(float size) {
     changed();
   }
 }
-void Label::set_align(HAlign h, VAlign v) {
-  if (assign(h_align_, h) | assign(v_align_, v)) {
+void Label::set_h_align(HAlign align) {
+  if (assign(h_align_, align)) {
+    changed();
+  }
+}
+void Label::set_v_align(VAlign align) {
+  if (assign(v_align_, align)) {
     changed();
   }
 }

@@ -1,6 +1,7 @@
 // The retained UI toolkit: widgets are components on nodes. A widget draws in its node's rectangle
 // (size times the node's world scale, centred on its world position); every property change on a shown
-// node marks the frame as changed so that it is drawn again.
+// node marks the frame as changed so that it is drawn again. What layouts, the drawer and the automation
+// interface know of each widget's properties is its table in widget_types.hpp.
 #pragma once
 
 #include <functional>
@@ -34,8 +35,9 @@ class Label final : public Widget {
   float font_size() const { return font_size_; }
   void set_font_size(float size);
   HAlign h_align() const { return h_align_; }
+  void set_h_align(HAlign align);
   VAlign v_align() const { return v_align_; }
-  void set_align(HAlign h, VAlign v);
+  void set_v_align(VAlign align);
   bool wrap() const { return wrap_; }
   void set_wrap(bool wrap);
   bool bold() const { return bold_; }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 #include <typeindex>
+#include <variant>
 
 #include "engine/layout/component_types.hpp"
 #include "engine/ui/canvas.hpp"
@@ -13,6 +14,7 @@
 #include "engine/ui/map_view.hpp"
 #include "engine/ui/scroll_view.hpp"
 #include "engine/ui/transform.hpp"
+#include "engine/ui/widget_types.hpp"
 
 namespace platform {
 namespace {
@@ -121,16 +123,8 @@ std::vector<std::string_view> component_names(const Node& n, const ComponentType
   for (const auto& c : n.components()) {
     if (const ComponentType* type = types.find(*c); type != nullptr) {
       names.emplace_back(type->name);
-    } else if (dynamic_cast<const engine::Label*>(c.get()) != nullptr) {
-      names.emplace_back("Label");
-    } else if (dynamic_cast<const engine::Image*>(c.get()) != nullptr) {
-      names.emplace_back("Image");
-    } else if (dynamic_cast<const engine::Button*>(c.get()) != nullptr) {
-      names.emplace_back("Button");
-    } else if (dynamic_cast<const engine::VerticalLayout*>(c.get()) != nullptr) {
-      names.emplace_back("VerticalLayout");
-    } else if (dynamic_cast<const engine::MapView*>(c.get()) != nullptr) {
-      names.emplace_back("MapView");
+    } else if (const engine::WidgetTypeInfo* widget = engine::find_widget_type(typeid(*c)); widget != nullptr) {
+      names.emplace_back(widget->class_name);
     }
   }
   return names;
@@ -153,6 +147,46 @@ void write_tree_node(const Node& n, const ComponentTypes& types, JsonWriter& out
     }
   }
   out.end_array().end_object();
+}
+
+// The members of a `get` answer that come from the node's widgets' tables, in the answer's order.
+constexpr std::string_view kWidgetAnswerKeys[] = {"text", "color", "picture", "fill", "alpha"};
+
+const engine::Widget* widget_of(const Node& node, const engine::WidgetTypeInfo& type) {
+  for (const auto& c : node.components()) {
+    if (std::type_index(typeid(*c)) == type.type) {
+      return static_cast<const engine::Widget*>(c.get());
+    }
+  }
+  return nullptr;
+}
+
+/// The value under `key` of the first of the node's widgets (in widget table order) that shows one;
+/// null when none does.
+void write_widget_answer(const Node& node, std::string_view key, JsonWriter& out) {
+  for (const engine::WidgetTypeInfo& type : engine::widget_types()) {
+    const engine::PropertyInfo* property = type.answering(key);
+    const engine::Widget* widget = property != nullptr ? widget_of(node, type) : nullptr;
+    if (widget == nullptr) {
+      continue;
+    }
+    const engine::PropertyValue value = property->get(*widget);
+    if (const auto* text = std::get_if<std::string>(&value); text != nullptr && text->empty() && property->answer.null_when_empty) {
+      out.null();
+    } else if (text != nullptr) {
+      out.value(std::string_view(*text));
+    } else if (const auto* number = std::get_if<float>(&value)) {
+      write_float(out, *number);
+    } else if (const auto* flag = std::get_if<bool>(&value)) {
+      out.value(*flag);
+    } else if (const auto* color = std::get_if<engine::Color>(&value)) {
+      write_color(out, *color);
+    } else {
+      out.value(property->choices[std::get<std::size_t>(value)]);
+    }
+    return;
+  }
+  out.null();
 }
 
 /// Visits the shown nodes topmost first: later roots before earlier ones, a node's children (last first)
@@ -223,31 +257,11 @@ Node& find_node(const SceneTree& tree, const ComponentTypes& types, std::string_
 }
 
 void write_node_state(const SceneTree& tree, const Node& node, JsonWriter& out) {
-  const auto* label = node.get_component<engine::Label>();
-  const auto* image = node.get_component<engine::Image>();
   out.key("active").value(node.active_self());
   out.key("visible").value(node.active_in_hierarchy());
-  out.key("text");
-  label != nullptr ? out.value(std::string_view(label->text())) : out.null();
-  out.key("color");
-  if (label != nullptr) {
-    write_color(out, label->color());
-  } else if (image != nullptr) {
-    write_color(out, image->color());
-  } else {
-    out.null();
-  }
-  out.key("picture");
-  image != nullptr && !image->picture().empty() ? out.value(std::string_view(image->picture())) : out.null();
-  out.key("fill");
-  image != nullptr ? write_float(out, image->fill_amount()) : void(out.null());
-  out.key("alpha");
-  if (label != nullptr) {
-    write_float(out, label->alpha());
-  } else if (image != nullptr) {
-    write_float(out, image->alpha());
-  } else {
-    out.null();
+  for (const std::string_view key : kWidgetAnswerKeys) {
+    out.key(key);
+    write_widget_answer(node, key, out);
   }
   out.key("position");
   write_vec3(out, node.position());
