@@ -4,7 +4,7 @@
 
 #include "engine/scene/node.hpp"
 #include "engine/ui/hit_test.hpp"
-#include "engine/ui/scroll_view.hpp"
+#include "engine/ui/gesture_widget.hpp"
 #include "engine/ui/widgets.hpp"
 
 namespace engine {
@@ -24,8 +24,8 @@ void UiInput::handle(const InputEvent& event) {
       release(event.at);
       return;
     case InputEvent::Kind::wheel:
-      if (ScrollView* scroll = hit_at(tree_, event.at).scroll) {
-        scroll->wheel(event.notches);
+      if (GestureWidget* gesture = hit_at(tree_, event.at).gesture) {
+        gesture->wheel(event.at, event.notches);
       }
       return;
     case InputEvent::Kind::back_up:
@@ -38,9 +38,9 @@ Button* UiInput::pressed_button() const {
   return node != nullptr && node->get_component<Button>() == pressed_ ? pressed_ : nullptr;
 }
 
-ScrollView* UiInput::pressed_scroll() const {
-  const std::shared_ptr<Node> node = scroll_node_.lock();
-  return node != nullptr && node->get_component<ScrollView>() == scroll_ ? scroll_ : nullptr;
+GestureWidget* UiInput::pressed_gesture() const {
+  const std::shared_ptr<Node> node = gesture_node_.lock();
+  return node != nullptr && node->get_component<GestureWidget>() == gesture_ ? gesture_ : nullptr;
 }
 
 void UiInput::unpress() {
@@ -56,10 +56,10 @@ void UiInput::press(Vec2 at) {
   const Hit hit = hit_at(tree_, at);
   pressed_ = hit.button;
   pressed_node_ = hit.button == nullptr ? std::weak_ptr<Node>{} : hit.button->node().weak_from_this();
-  scroll_ = hit.scroll;
-  scroll_node_ = hit.scroll == nullptr ? std::weak_ptr<Node>{} : hit.scroll->node().weak_from_this();
-  if (scroll_ != nullptr) {
-    scroll_->press(at);
+  gesture_ = hit.gesture;
+  gesture_node_ = hit.gesture == nullptr ? std::weak_ptr<Node>{} : hit.gesture->node().weak_from_this();
+  if (gesture_ != nullptr) {
+    gesture_->press(at);
   }
   if (pressed_ != nullptr) {
     pressed_->set_pressed(true);
@@ -67,23 +67,23 @@ void UiInput::press(Vec2 at) {
 }
 
 void UiInput::move(Vec2 at) {
-  ScrollView* scroll = pressed_scroll();
-  if (scroll == nullptr) {
+  GestureWidget* gesture = pressed_gesture();
+  if (gesture == nullptr) {
     return;
   }
-  scroll->move(at);
-  if (scroll->dragging()) {
+  gesture->move(at);
+  if (gesture->dragging()) {
     unpress();
   }
 }
 
 void UiInput::release(Vec2 at) {
   bool tap = true;
-  if (ScrollView* scroll = pressed_scroll()) {
-    tap = scroll->release(at);
+  if (GestureWidget* gesture = pressed_gesture()) {
+    tap = gesture->release(at);
   }
-  scroll_ = nullptr;
-  scroll_node_.reset();
+  gesture_ = nullptr;
+  gesture_node_.reset();
   // The pressed button's node may have been destroyed between the press and the release: it only counts
   // while the node is alive and still carries that button.
   Button* pressed = pressed_button();

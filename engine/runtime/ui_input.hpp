@@ -1,7 +1,7 @@
 // The engine's input dispatch for pointers: a press picks the button under the finger (shown pressed) and
-// the scroll view it lies in; moves go to that scroll view, and once they make a drag the button loses the
-// press; a release clicks the button when it lands on the same one and the scroll view took it as a tap. A
-// wheel turn goes to the scroll view under the pointer. The engine runs it in the input step of each frame,
+// the gesture widget (a scroll view, a map) it lies in; moves go to that widget, and once they make a drag
+// the button loses the press; a release clicks the button when it lands on the same one and the widget
+// took it as a tap. A wheel turn goes to the gesture widget under the pointer. The engine runs it in the input step of each frame,
 // on layouts the previous frame arranged.
 #pragma once
 
@@ -16,7 +16,7 @@ namespace engine {
 class Button;
 class Node;
 class SceneTree;
-class ScrollView;
+class GestureWidget;
 
 /// A click as the automation interface reports it: the operation the button is bound to and its argument.
 struct Click {
@@ -40,14 +40,14 @@ class UiInput {
   void release(Vec2 at);
   // The pressed button while its node lives and still carries it.
   Button* pressed_button() const;
-  ScrollView* pressed_scroll() const;
+  GestureWidget* pressed_gesture() const;
   void unpress();
 
   const SceneTree& tree_;
   std::weak_ptr<Node> pressed_node_;
   Button* pressed_ = nullptr;
-  std::weak_ptr<Node> scroll_node_;
-  ScrollView* scroll_ = nullptr;
+  std::weak_ptr<Node> gesture_node_;
+  GestureWidget* gesture_ = nullptr;
   std::optional<Click> last_click_;
 };
 

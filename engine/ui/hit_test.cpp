@@ -5,7 +5,7 @@
 #include "engine/scene/node.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/ui/clip.hpp"
-#include "engine/ui/scroll_view.hpp"
+#include "engine/ui/gesture_widget.hpp"
 #include "engine/ui/transform.hpp"
 #include "engine/ui/widgets.hpp"
 
@@ -13,7 +13,7 @@ namespace engine {
 namespace {
 
 bool is_tap_target(const Node& node) {
-  if (node.get_component<Button>() != nullptr || node.get_component<ScrollView>() != nullptr) {
+  if (node.get_component<Button>() != nullptr || node.get_component<GestureWidget>() != nullptr) {
     return true;
   }
   const Image* image = node.get_component<Image>();
@@ -60,7 +60,7 @@ Hit hit_at(const SceneTree& tree, Vec2 design_point) {
     // The screen's edge does not cut taps: a window shows the design area whole.
     const WorldRect everywhere{{0.0F, 0.0F}, {std::numeric_limits<float>::max(), std::numeric_limits<float>::max()}};
     if (Node* target = topmost_target(**it, WorldTransform{}, everywhere, design_point)) {
-      return {nearest<Button>(target), nearest<ScrollView>(target)};
+      return {nearest<Button>(target), nearest<GestureWidget>(target)};
     }
   }
   return {};

@@ -5,6 +5,10 @@
 #include <optional>
 #include <utility>
 
+#include "engine/runtime/engine.hpp"
+#include "engine/scene/node.hpp"
+#include "engine/ui/transform.hpp"
+
 namespace engine {
 namespace {
 
@@ -35,7 +39,10 @@ void MapMarker::set_scale(float scale) {
   }
 }
 
-MapView::MapView() : center_(mercator::project({})) {}
+MapView::MapView() : center_(mercator::project({})) {
+  along_x_.set_unbounded();
+  along_y_.set_unbounded();
+}
 
 void MapView::move_to(mercator::WorldPoint point) {
   place_ = mercator::unproject(point);
@@ -90,6 +97,75 @@ void MapView::zoom_about(int steps, Vec2 point) {
   zoom_ = z;
   move_to({under.x - point.x * after, under.y + point.y * after});
   touched();
+}
+
+Vec2 MapView::from_centre(Vec2 at) const {
+  const Vec2 centre = world_rect(node()).centre;
+  return {at.x - centre.x, at.y - centre.y};
+}
+
+void MapView::follow_physics() {
+  const Vec2 now{along_x_.offset(), along_y_.offset()};
+  const Vec2 delta{now.x - followed_.x, now.y - followed_.y};
+  followed_ = now;
+  if (delta.x != 0.0F || delta.y != 0.0F) {
+    pan_by(delta);
+  }
+}
+
+void MapView::press(Vec2 at) {
+  const double time = Engine::current().time();
+  if (!coasting()) {
+    // A fresh drag counts from zero, so that the offsets stay small however far the map travels.
+    along_x_.reset();
+    along_y_.reset();
+    followed_ = {};
+  }
+  along_x_.press(at.x, time);
+  along_y_.press(at.y, time);
+}
+
+void MapView::move(Vec2 at) {
+  const double time = Engine::current().time();
+  along_x_.move(at.x, time);
+  along_y_.move(at.y, time);
+  follow_physics();
+}
+
+bool MapView::release(Vec2 at) {
+  const double time = Engine::current().time();
+  const bool tap_x = along_x_.release(at.x, time);
+  const bool tap_y = along_y_.release(at.y, time);
+  follow_physics();
+  if (!tap_x || !tap_y) {
+    last_tap_.reset();
+    return false;
+  }
+  if (last_tap_ && time - last_tap_->time <= kDoubleTapTime &&
+      std::hypot(at.x - last_tap_->at.x, at.y - last_tap_->at.y) <= kDoubleTapReach) {
+    last_tap_.reset();
+    zoom_about(1, from_centre(at));
+  } else {
+    last_tap_ = Tap{at, time};
+  }
+  return true;
+}
+
+void MapView::wheel(Vec2 at, float notches) {
+  wheel_rest_ += notches;
+  const float whole = std::trunc(wheel_rest_);
+  if (whole == 0.0F) {
+    return;
+  }
+  wheel_rest_ -= whole;
+  zoom_about(-static_cast<int>(whole), from_centre(at));
+}
+
+void MapView::update() {
+  const double dt = Engine::current().frame_duration();
+  along_x_.advance(dt);
+  along_y_.advance(dt);
+  follow_physics();
 }
 
 MapMarker& MapView::create_marker(mercator::GeoPoint place, std::string picture, std::string label) {

@@ -4,19 +4,23 @@
 // nearest built-in ancestor tile. Any change repaints the map's rectangle once, which is all a pan or a
 // zoom step costs.
 //
-// The map is moved by pan_by (a drag's displacement), zoom_about (a wheel notch or a double tap, about the
-// pointer) and the zoom controls; its centre is always held inside the projection.
+// A finger drags the map (it follows 1:1 and flings on release, with the scroll physics of a list on each
+// axis and no ends), a wheel notch or a double tap zooms one step about the pointer (a wheel turned down
+// zooms out), and the zoom controls call zoom_about at the centre; the centre is always held inside the
+// projection.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/map/web_mercator.hpp"
 #include "engine/ui/canvas.hpp"
-#include "engine/ui/widgets.hpp"
+#include "engine/ui/gesture_widget.hpp"
+#include "engine/ui/scroll_physics.hpp"
 
 namespace engine {
 
@@ -43,10 +47,13 @@ class MapMarker {
   class MapView* map_ = nullptr;
 };
 
-class MapView final : public Widget {
+class MapView final : public GestureWidget {
  public:
   /// Deepest zoom the map goes to.
   static constexpr int kMaxZoom = 19;
+  /// Two taps make a double tap when the second lands within this time and distance of the first.
+  static constexpr double kDoubleTapTime = 0.3;
+  static constexpr float kDoubleTapReach = 60.0F;
   /// Size of a marker's picture at scale 1, in design units.
   static constexpr float kMarkerSize = 64.0F;
 
@@ -69,6 +76,18 @@ class MapView final : public Widget {
   void pan_by(Vec2 delta);
   /// Changes the zoom by `steps` keeping the place under `point` (design units, centre origin, y up) where it is.
   void zoom_about(int steps, Vec2 point);
+
+  void press(Vec2 at) override;
+  void move(Vec2 at) override;
+  bool release(Vec2 at) override;
+  /// Whole notches zoom about the pointer; a touchpad's fractions add up until they make one.
+  void wheel(Vec2 at, float notches) override;
+  bool dragging() const override { return along_x_.dragging() || along_y_.dragging(); }
+  /// A fling after a drag is still moving the map.
+  bool coasting() const { return along_x_.coasting() || along_y_.coasting(); }
+  /// Lets the frame's duration pass for a fling.
+  void update() override;
+  bool wants_frames() const override { return coasting(); }
 
   /// A new marker at `place` (held inside the projection); valid until the markers are removed.
   MapMarker& create_marker(mercator::GeoPoint place, std::string picture, std::string label);
@@ -100,6 +119,10 @@ class MapView final : public Widget {
   void touched();
   /// Moves the centre to a world point (wrapped and held inside the world).
   void move_to(mercator::WorldPoint point);
+  /// Pans by what the pointer's physics moved since they were last read.
+  void follow_physics();
+  /// A point of the design area relative to the map's centre.
+  Vec2 from_centre(Vec2 at) const;
 
   /// The centre as given (held inside the projection), and where it lies in the world.
   mercator::GeoPoint place_{};
@@ -109,6 +132,16 @@ class MapView final : public Widget {
   std::string marker_picture_ = "Texture/UI/map_marker";
   std::vector<std::unique_ptr<MapMarker>> markers_;
   TileSource tile_source_;
+  ScrollPhysics along_x_;
+  ScrollPhysics along_y_;
+  Vec2 followed_{};
+  float wheel_rest_ = 0.0F;
+  /// The last tap that may begin a double tap.
+  struct Tap {
+    Vec2 at;
+    double time;
+  };
+  std::optional<Tap> last_tap_;
   std::uint64_t revision_ = 0;
 };
 

@@ -124,7 +124,7 @@ float ScrollPhysics::indicator_alpha() const {
 
 void ScrollPhysics::follow(float along) {
   const float raw = anchor_offset_ + (along - anchor_along_);
-  const float edge = std::clamp(raw, 0.0F, max_offset_);
+  const float edge = clamped(raw);
   const float stretch = std::min(kMaxStretch, std::fabs(raw - edge) * kStretchResistance);
   offset_ = edge + std::copysign(stretch, raw - edge);
   idle_time_ = 0.0;
@@ -157,7 +157,7 @@ void ScrollPhysics::start_coasting(double velocity) {
   velocity_ = std::clamp(velocity, -kMaxFlingSpeed, kMaxFlingSpeed);
   if (nearest_edge() != offset_) {
     phase_ = Phase::springing;
-  } else if (std::fabs(velocity_) >= kMinFlingSpeed && max_offset_ > 0.0F) {
+  } else if (std::fabs(velocity_) >= kMinFlingSpeed && (max_offset_ > 0.0F || !bounded_)) {
     phase_ = Phase::flinging;
   } else {
     phase_ = Phase::idle;
@@ -207,7 +207,7 @@ void ScrollPhysics::spring_step(double dt) {
   velocity_ = v;
 }
 
-float ScrollPhysics::clamped(float offset) const { return std::clamp(offset, 0.0F, max_offset_); }
+float ScrollPhysics::clamped(float offset) const { return bounded_ ? std::clamp(offset, 0.0F, max_offset_) : offset; }
 
 float ScrollPhysics::nearest_edge() const { return clamped(offset_); }
 

@@ -6,7 +6,8 @@
 //
 // Positions are along the scroll axis, growing in the direction that brings later content into view (for
 // a vertical list in y-up design units: the pointer's y). The offset is 0 at the top and `max_offset()` at
-// the end; it leaves that range only while stretched.
+// the end; it leaves that range only while stretched. An unbounded axis (a map's) has no ends: its offset
+// goes as far as it is dragged or flung.
 #pragma once
 
 namespace engine {
@@ -28,6 +29,8 @@ class ScrollPhysics {
   /// Sets the viewport's length and the content's; the offset is kept inside the new range unless the
   /// content is moving (a running fling or spring finds the new edge by itself).
   void set_extent(float viewport, float content);
+  /// No ends from now on: no stretch, no spring, the extent no longer matters.
+  void set_unbounded() { bounded_ = false; }
   float offset() const { return offset_; }
   float max_offset() const { return max_offset_; }
   float viewport() const { return viewport_; }
@@ -77,6 +80,7 @@ class ScrollPhysics {
   float content_ = 0.0F;
   float max_offset_ = 0.0F;
   float offset_ = 0.0F;
+  bool bounded_ = true;
   Phase phase_ = Phase::idle;
   float press_along_ = 0.0F;
   // Where the pointer would have to be for the offset the drag started from (the slop taken off).

@@ -33,7 +33,7 @@ void ScrollView::move(Vec2 at) { physics_.move(at.y, Engine::current().time()); 
 
 bool ScrollView::release(Vec2 at) { return physics_.release(at.y, Engine::current().time()); }
 
-void ScrollView::wheel(float notches) {
+void ScrollView::wheel(Vec2 /*at*/, float notches) {
   physics_.wheel(notches);
   changed();
 }

@@ -7,12 +7,12 @@
 #pragma once
 
 #include "engine/scene/math.hpp"
+#include "engine/ui/gesture_widget.hpp"
 #include "engine/ui/scroll_physics.hpp"
-#include "engine/ui/widgets.hpp"
 
 namespace engine {
 
-class ScrollView final : public Widget {
+class ScrollView final : public GestureWidget {
  public:
   /// The content's offset in design units: 0 at the top, growing as later content comes into view.
   float offset() const { return physics_.offset(); }
@@ -20,14 +20,12 @@ class ScrollView final : public Widget {
   /// Back to the top, at rest.
   void scroll_to_top();
 
-  /// Pointer events in design units (centre origin, y up) at the running frame's time.
-  void press(Vec2 at);
-  void move(Vec2 at);
-  /// True when the press was a tap: it stayed within the slop and caught no moving content.
-  bool release(Vec2 at);
-  void wheel(float notches);
-  /// The press has become a drag: no control under it gets the tap.
-  bool dragging() const { return physics_.dragging(); }
+  void press(Vec2 at) override;
+  void move(Vec2 at) override;
+  bool release(Vec2 at) override;
+  /// Steps the content; where the pointer is does not matter.
+  void wheel(Vec2 at, float notches) override;
+  bool dragging() const override { return physics_.dragging(); }
 
   /// Places the content and the indicator for the current offset; the arrangement of layouts calls it
   /// before the content's own layout stacks the rows.
