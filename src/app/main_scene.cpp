@@ -4,11 +4,13 @@
 
 #include "engine/scene/node.hpp"
 #include "src/pages/vpn_node_view.hpp"
+#include "src/ui/ui_manager.hpp"
 
 engine::SceneTree::Builder main_scene_builder(engine::Layout layout, CatalogueEndpoint catalogue,
                                               engine::Templates& templates, LocationSettings location) {
   return [layout = std::move(layout), catalogue = std::move(catalogue), &templates,
           location = std::move(location)](engine::SceneTree& tree) {
+    UIManager::Instance().m_Templates = &templates;
     layout.build_scene(tree);
     for (engine::Node* root : tree.roots()) {
       root->walk([&](engine::Node& node) {

@@ -20,4 +20,6 @@ void register_components(engine::ComponentTypes& types) {
   describe_text_languages(types);
   types.add(describe_sprite_language());
   types.add(describe_show_fps());
+  types.add(describe_ui_base());
+  types.add(describe_ui_root());
 }

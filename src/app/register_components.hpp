@@ -30,3 +30,6 @@ void describe_information_pages(engine::ComponentTypes& types);
 void describe_text_languages(engine::ComponentTypes& types);
 engine::ComponentType describe_sprite_language();
 engine::ComponentType describe_show_fps();
+/// The page framework's plain page and its root.
+engine::ComponentType describe_ui_base();
+engine::ComponentType describe_ui_root();

@@ -4,6 +4,7 @@
 #include "src/app/main_app.hpp"
 #include "src/bridge/android_control.hpp"
 #include "src/i18n/language_manager.hpp"
+#include "src/ui/ui_manager.hpp"
 
 namespace {
 
@@ -11,6 +12,7 @@ void Reset() {
   AndroidControl::Depose();
   AdControl::Depose();
   LanguageManager::Depose();
+  UIManager::Depose();
   MainApp::m_this = nullptr;
 }
 
