@@ -62,7 +62,7 @@ one_run() { # driver size -> one line of figures: first_ms idle% ring_ms ring_x_
   [ "$driver" = x11 ] && env_driver=(SDL_VIDEODRIVER=x11 DISPLAY=:97)
   local start
   start=$(date +%s%N)
-  env "${env_driver[@]}" VPNUI_WINDOW_SIZE="$size" "$program" --data-dir "$work/data" --automation stdio \
+  env "${env_driver[@]}" VPNUI_WINDOW_SIZE="$size" "$program" --verbose --data-dir "$work/data" --automation stdio \
     <"$work/in" >"$work/answers" 2>"$work/log" &
   local pid=$!
   exec 3>"$work/in"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "apps/vpnui/program.hpp"
+#include "engine/core/log.hpp"
 #include "engine/text/printable.hpp"
 #include "platform/cli/options.hpp"
 
@@ -22,6 +23,9 @@ int main(int argc, char** argv) {
   if (options->version) {
     std::printf("vpnui %s\n", VPNUI_VERSION);
     return 0;
+  }
+  if (options->verbose) {
+    engine::Log::instance().set_echo_level(engine::LogLevel::info);
   }
   return vpnui::run(*options);
 }

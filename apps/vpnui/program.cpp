@@ -170,7 +170,7 @@ std::unique_ptr<platform::AutomationTransport> make_transport(const platform::Op
 std::unique_ptr<engine::SaveStore> make_store(const platform::Options& options) {
   const std::optional<std::filesystem::path> dir = options.data_dir ? options.data_dir : platform::default_data_dir();
   if (!dir) {
-    engine::log_line("no data dir (neither XDG_DATA_HOME nor HOME is an absolute path, and no --data-dir): "
+    engine::log_warning("no data dir (neither XDG_DATA_HOME nor HOME is an absolute path, and no --data-dir): "
                      "saved values last only for this run");
     return std::make_unique<engine::MemorySaveStore>();
   }

@@ -15,9 +15,9 @@ void guarded(std::string_view what, F&& handler) {
   try {
     handler();
   } catch (const std::exception& e) {
-    log_line(std::string(what) + " failed: " + e.what());
+    log_error(std::string(what) + " failed: " + e.what());
   } catch (...) {
-    log_line(std::string(what) + " failed: unknown exception");
+    log_error(std::string(what) + " failed: unknown exception");
   }
 }
 

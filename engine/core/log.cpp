@@ -10,11 +10,11 @@ Log& Log::instance() {
   return log;
 }
 
-void Log::write(std::string_view line) {
+void Log::write(std::string_view line, LogLevel level) {
   std::string text = line.size() > kMaxLine ? excerpt(line, kMaxLine) : std::string(line);
   std::replace_if(text.begin(), text.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
   std::lock_guard lock(mutex_);
-  if (echo_) {
+  if (echo_ && level >= echo_level_) {
     // Written by length, so that a NUL byte inside the line does not cut the rest off on stderr.
     std::fwrite(text.data(), 1, text.size(), stderr);
     std::fputc('\n', stderr);
@@ -45,7 +45,14 @@ void Log::set_echo(bool echo) {
   echo_ = echo;
 }
 
+void Log::set_echo_level(LogLevel level) {
+  std::lock_guard lock(mutex_);
+  echo_level_ = level;
+}
+
 void log_line(std::string_view line) { Log::instance().write(line); }
+void log_warning(std::string_view line) { Log::instance().write(line, LogLevel::warning); }
+void log_error(std::string_view line) { Log::instance().write(line, LogLevel::error); }
 
 std::string excerpt(std::string_view text, std::size_t limit) {
   if (text.size() <= limit) {

@@ -46,7 +46,7 @@ void HostBacklog::log_drops(double now, std::string_view source) {
   if (dropped_ == 0 || now - last_drop_line_ < 1.0) {
     return;
   }
-  log_line(std::string(source) + ": " + std::to_string(dropped_) + " waiting host messages dropped (" +
+  log_warning(std::string(source) + ": " + std::to_string(dropped_) + " waiting host messages dropped (" +
            std::to_string(dropped_expendable_) + " of them traffic reports): they arrive faster than frames take them");
   dropped_ = 0;
   dropped_expendable_ = 0;

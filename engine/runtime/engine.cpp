@@ -72,7 +72,7 @@ void Engine::cancel_http(HttpClient::Id id) {
 void Engine::deliver(const HostMessage& message) {
   Node* receiver = tree_.find_root(message.object);
   if (receiver == nullptr) {
-    log_line("host message " + excerpt(message.message) + " for unknown object " + excerpt(message.object));
+    log_warning("host message " + excerpt(message.message) + " for unknown object " + excerpt(message.object));
     return;
   }
   bool taken = false;
@@ -85,7 +85,7 @@ void Engine::deliver(const HostMessage& message) {
     }
   }
   if (!taken) {
-    log_line("host message " + excerpt(message.message) + " unknown to object " + excerpt(message.object));
+    log_warning("host message " + excerpt(message.message) + " unknown to object " + excerpt(message.object));
   }
 }
 

@@ -122,7 +122,7 @@ PictureStore::Source PictureStore::resolve(std::string_view path) {
     return {std::move(file), false};
   }
   if (first_report(path)) {
-    log_line("missing picture " + std::string(path));
+    log_warning("missing picture " + std::string(path));
   }
   Source placeholder{{}, true};
   if (is_country_code(path.starts_with(kPrefix) ? path.substr(kPrefix.size()) : std::string_view{})) {
@@ -148,7 +148,7 @@ std::optional<Vec2> PictureStore::native_size(std::string_view path) {
 
 void PictureStore::report_unreadable(std::string_view path, std::string_view reason) {
   if (first_report(path)) {
-    log_line("unreadable picture " + std::string(path) + ": " + std::string(reason));
+    log_warning("unreadable picture " + std::string(path) + ": " + std::string(reason));
   }
 }
 

@@ -181,7 +181,7 @@ class StdioTransport final : public AutomationTransport {
     }
   }
   void give_up(const std::string& why) {
-    engine::log_line(why);
+    engine::log_warning(why);
     gone_ = true;
     outbox_.clear();
   }

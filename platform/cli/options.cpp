@@ -120,6 +120,8 @@ constexpr std::array kOptions = {
     OptionRow{"--screenshot", "FILE", "write a PNG of the frame at --at SECONDS, then exit",
               [](Options& o, std::string_view v) { o.screenshot = std::string(v); return std::string(); }},
     OptionRow{"--at", "SECONDS", "clock time of the --screenshot picture", read_at},
+    OptionRow{"--verbose", "", "write every log line on stderr, not only warnings and errors",
+              [](Options& o, std::string_view) { o.verbose = true; return std::string(); }},
     OptionRow{"--version", "", "print the version and exit",
               [](Options& o, std::string_view) { o.version = true; return std::string(); }},
     OptionRow{"--help", "", "print this help and exit",

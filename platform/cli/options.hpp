@@ -1,7 +1,7 @@
 // The program's command line, read into a typed record by one table of options:
 //   vpnui [--config FILE] [--demo] [--host record|demo|none|exec:CMD|jni:CLASSPATH] [--headless]
 //         [--clock real|manual] [--fps N] [--automation stdio|unix:PATH] [--data-dir DIR]
-//         [--language LANG] [--show-fps] [--screenshot FILE --at SECONDS] [--version] [--help]
+//         [--language LANG] [--show-fps] [--screenshot FILE --at SECONDS] [--verbose] [--version] [--help]
 #pragma once
 
 #include <filesystem>
@@ -35,6 +35,8 @@ struct Options {
   std::optional<std::string> language;
   /// Shows the frame-rate overlay.
   bool show_fps = false;
+  /// Every log line on stderr, not only warnings and errors.
+  bool verbose = false;
   std::optional<std::filesystem::path> screenshot;
   /// Clock time of the --screenshot picture, in seconds; set exactly when `screenshot` is.
   std::optional<double> screenshot_at;

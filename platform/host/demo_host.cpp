@@ -108,7 +108,7 @@ void DemoHost::call(std::string_view method, std::span<const engine::HostArg> ar
   const std::string signature = jni_signature(args);
   if (!contract_.declares(method, signature)) {
     const std::string fault = "demo host: no host method " + std::string(method) + signature;
-    engine::log_line(fault);
+    engine::log_warning(fault);
     throw engine::HostCallError(fault);
   }
   const double now = clock_.now();
@@ -131,7 +131,7 @@ void DemoHost::connect(double now, std::span<const engine::HostArg> args) {
     return;
   }
   if (const std::optional<std::string> fault = refusal(args)) {
-    engine::log_line("demo host: connect refused: " + *fault);
+    engine::log_warning("demo host: connect refused: " + *fault);
     reports_.push_back({now + kAnswerDelay, 0});
     return;
   }

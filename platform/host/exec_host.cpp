@@ -150,11 +150,11 @@ bool ExecHost::reap(bool wait) {
   exited_ = true;
   close_input();
   if (done == -1) {
-    engine::log_line(std::string("host exited (status unknown: ") + std::strerror(errno) + ")");
+    engine::log_warning(std::string("host exited (status unknown: ") + std::strerror(errno) + ")");
   } else if (WIFSIGNALED(status)) {
-    engine::log_line("host was ended by signal " + std::to_string(WTERMSIG(status)));
+    engine::log_warning("host was ended by signal " + std::to_string(WTERMSIG(status)));
   } else {
-    engine::log_line("host exited with status " + std::to_string(WEXITSTATUS(status)));
+    engine::log_warning("host exited with status " + std::to_string(WEXITSTATUS(status)));
   }
   return true;
 }
@@ -224,7 +224,7 @@ void ExecHost::poll(double, std::vector<engine::HostMessage>& out) {
           if (dropping_long_line_) {
             dropping_long_line_ = end == std::string_view::npos;
           } else if (pending_.size() + piece.size() > kMaxLine) {
-            engine::log_line("host line longer than " + std::to_string(kMaxLine) + " bytes dropped");
+            engine::log_warning("host line longer than " + std::to_string(kMaxLine) + " bytes dropped");
             pending_.clear();
             dropping_long_line_ = end == std::string_view::npos;
           } else if (end == std::string_view::npos) {
@@ -245,7 +245,7 @@ void ExecHost::poll(double, std::vector<engine::HostMessage>& out) {
       } else if (errno == EINTR) {
         continue;
       } else if (errno != EAGAIN) {
-        engine::log_line(std::string("host output unreadable: ") + std::strerror(errno));
+        engine::log_warning(std::string("host output unreadable: ") + std::strerror(errno));
         ended = true;
       }
       break;
@@ -270,7 +270,7 @@ void ExecHost::take_line(std::string_view line, std::vector<engine::HostMessage>
   }
   engine::Result<engine::HostLine> read = engine::parse_host_line(line);
   if (!read) {
-    engine::log_line(read.error() + ", line skipped: " + engine::excerpt(line));
+    engine::log_warning(read.error() + ", line skipped: " + engine::excerpt(line));
     return;
   }
   if (auto* locale = std::get_if<engine::HostLocale>(&*read)) {

@@ -83,7 +83,7 @@ std::string jni_class_name(const std::string& dotted) {
 }
 
 [[noreturn]] void fail(const std::string& fault) {
-  engine::log_line("JNI host: " + fault);
+  engine::log_warning("JNI host: " + fault);
   throw engine::HostCallError("JNI host: " + fault);
 }
 
@@ -105,7 +105,7 @@ class LocalFrame {
 
 void JNICALL send_host_message(JNIEnv* env, jclass, jstring object, jstring message, jstring payload) {
   if (object == nullptr || message == nullptr) {
-    engine::log_line("JNI host: message with a null object or message name dropped");
+    engine::log_warning("JNI host: message with a null object or message name dropped");
     return;
   }
   engine::HostMessage sent{java_text(env, object), java_text(env, message),
@@ -119,7 +119,7 @@ void JNICALL send_host_message(JNIEnv* env, jclass, jstring object, jstring mess
       return;
     }
   }
-  engine::log_line("JNI host: message " + engine::excerpt(sent.message) + " dropped: no host channel is open");
+  engine::log_warning("JNI host: message " + engine::excerpt(sent.message) + " dropped: no host channel is open");
 }
 
 struct CreatedVm {
@@ -231,7 +231,7 @@ std::optional<std::string> JniHost::locale() const {
     const jobject locale = get_default ? env->CallStaticObjectMethod(locale_class, get_default) : nullptr;
     const auto name = locale && to_string ? static_cast<jstring>(env->CallObjectMethod(locale, to_string)) : nullptr;
     if (env->ExceptionCheck() || name == nullptr) {
-      engine::log_line("JNI host: the default locale cannot be read (" + take_exception(env) + ")");
+      engine::log_warning("JNI host: the default locale cannot be read (" + take_exception(env) + ")");
       return std::nullopt;
     }
     return java_text(env, name);

@@ -175,7 +175,7 @@ CurlHttpClient::CurlHttpClient(CurlHttpSettings settings) : settings_(std::move(
         settings_.system_ca_file.empty() ? builtin_ca_bundle() : settings_.system_ca_file;
     if (!system_path.empty() && !read_file(system_path, trust_bundle_, reason)) {
       trust_bundle_.clear();
-      engine::log_line("http: the system CA bundle \"" + system_path + "\" cannot be read (" + reason +
+      engine::log_warning("http: the system CA bundle \"" + system_path + "\" cannot be read (" + reason +
                        "); trusting only " +
                        (settings_.ca_file.empty() ? std::string("the run's own anchors") : "\"" + settings_.ca_file + "\""));
     }
@@ -304,7 +304,7 @@ void CurlHttpClient::poll(std::vector<Completion>& out) {
 
   int running = 0;
   if (const CURLMcode code = curl_multi_perform(multi_.get(), &running); code != CURLM_OK) {
-    engine::log_line(std::string("http: driving the transfers failed: ") + curl_multi_strerror(code));
+    engine::log_warning(std::string("http: driving the transfers failed: ") + curl_multi_strerror(code));
   }
   int left = 0;
   while (CURLMsg* message = curl_multi_info_read(multi_.get(), &left)) {

@@ -364,7 +364,7 @@ class WindowDisplay final : public Display {
     }
     TexturePtr target(SDL_CreateTexture(renderer_.get(), format_, SDL_TEXTUREACCESS_TARGET, box.width, box.height));
     if (!target) {
-      engine::log_line(std::string("window frame could not be resized: ") + SDL_GetError());
+      engine::log_warning(std::string("window frame could not be resized: ") + SDL_GetError());
       return;
     }
     box_ = box;

@@ -62,7 +62,7 @@ TTF_Font* SdlText::font(int face, int size, bool bold) {
   const FontFile& file = face == kCjk ? fonts_.cjk : (bold ? fonts_.latin_bold : fonts_.latin);
   TTF_Font* f = TTF_OpenFontIndex(file.path.c_str(), size, file.index);
   if (f == nullptr) {
-    engine::log_line("font " + file.path + " could not be opened: " + TTF_GetError());
+    engine::log_warning("font " + file.path + " could not be opened: " + TTF_GetError());
   } else if (bold && !file.bold) {
     TTF_SetFontStyle(f, TTF_STYLE_BOLD);
   }
@@ -178,7 +178,7 @@ SdlText::Block SdlText::layout(const Key& key) {
   const int height = static_cast<int>(lines.size()) * line_skip;
   const SurfacePtr canvas(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888));
   if (!canvas) {
-    engine::log_line(std::string("text surface could not be made: ") + SDL_GetError());
+    engine::log_warning(std::string("text surface could not be made: ") + SDL_GetError());
     return {};
   }
   for (Piece& piece : pieces) {
@@ -193,7 +193,7 @@ SdlText::Block SdlText::layout(const Key& key) {
   Block block;
   block.texture = SDL_CreateTextureFromSurface(renderer_, canvas.get());
   if (block.texture == nullptr) {
-    engine::log_line(std::string("text texture could not be made: ") + SDL_GetError());
+    engine::log_warning(std::string("text texture could not be made: ") + SDL_GetError());
     return {};
   }
   SDL_SetTextureBlendMode(block.texture, SDL_BLENDMODE_BLEND);

@@ -164,7 +164,7 @@ bool write_all(int fd, std::string_view text) {
 FileSaveStore::FileSaveStore(fs::path dir)
     : dir_(std::move(dir)), file_(dir_ / kFileName), temp_(dir_ / kTempFileName) {
   if (auto fault = make_dirs(dir_)) {
-    engine::log_line("save store: cannot create the data dir " + quoted(dir_) + ": " + *fault +
+    engine::log_warning("save store: cannot create the data dir " + quoted(dir_) + ": " + *fault +
                      "; values are kept in memory only");
     return;
   }
@@ -180,7 +180,7 @@ void FileSaveStore::remove_leftover_temp() {
   if (fs::remove(temp_, ec)) {
     engine::log_line("save store: removed " + quoted(temp_) + " left by an interrupted write");
   } else {
-    engine::log_line("save store: cannot remove " + quoted(temp_) + " left by an interrupted write: " + ec.message());
+    engine::log_warning("save store: cannot remove " + quoted(temp_) + " left by an interrupted write: " + ec.message());
   }
 }
 
@@ -209,16 +209,16 @@ void FileSaveStore::set_aside(const std::string& fault) {
   }
   const std::string head = "save store: " + quoted(file_) + " " + fault;
   if (::rename(file_.c_str(), aside.c_str()) != 0) {
-    engine::log_line(head + "; cannot move it aside to " + quoted(aside) + ": " + errno_text(errno) +
+    engine::log_warning(head + "; cannot move it aside to " + quoted(aside) + ": " + errno_text(errno) +
                      "; defaults apply");
     return;
   }
-  engine::log_line(head + "; moved aside to " + quoted(aside) + "; defaults apply");
+  engine::log_warning(head + "; moved aside to " + quoted(aside) + "; defaults apply");
 }
 
 bool FileSaveStore::persist(const std::map<std::string, engine::SaveValue>& values) {
   const auto fail = [this](const std::string& step, int error) {
-    engine::log_line("save store: cannot write " + quoted(file_) + ": " + step + ": " + errno_text(error) +
+    engine::log_warning("save store: cannot write " + quoted(file_) + ": " + step + ": " + errno_text(error) +
                      "; the value is kept in memory only");
     return false;
   };
@@ -248,7 +248,7 @@ bool FileSaveStore::persist(const std::map<std::string, engine::SaveValue>& valu
   // The rename is durable only once the dir itself is flushed.
   Fd dir_fd(::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir_fd.get() < 0 || ::fsync(dir_fd.get()) != 0) {
-    engine::log_line("save store: wrote " + quoted(file_) + " but cannot flush the data dir: " + errno_text(errno) +
+    engine::log_warning("save store: wrote " + quoted(file_) + " but cannot flush the data dir: " + errno_text(errno) +
                      "; the write may not survive a crash");
     return false;
   }

@@ -140,12 +140,12 @@ void AndroidControl::CompleteCallback() {
 }
 
 void AndroidControl::SkipCallback() {
-  engine::log_line(kFailed);
+  engine::log_warning(kFailed);
   RunStored(AdSkipCallback);
 }
 
 void AndroidControl::ErrorCallback() {
-  engine::log_line(kFailed);
+  engine::log_warning(kFailed);
   RunStored(AdErrorCallback);
 }
 

@@ -44,7 +44,7 @@ constexpr std::array kHandlers{
 MainApp* ControllerFor(std::string_view message) {
   MainApp* app = MainApp::m_this;
   if (app == nullptr || app->m_MainView == nullptr) {
-    engine::log_line("AndroidHelper: " + std::string(message) + " ignored, there is no controller or home page yet");
+    engine::log_warning("AndroidHelper: " + std::string(message) + " ignored, there is no controller or home page yet");
     return nullptr;
   }
   return app;
@@ -57,7 +57,7 @@ engine::ComponentType describe_android_helper() { return engine::Describe<Androi
 void AndroidHelper::awake() {
   if (node().parent() != nullptr) {
     // The host addresses root objects only, so messages could never reach this one.
-    engine::log_line("AndroidHelper on " + node().path() + ": the receiver must sit on a root object");
+    engine::log_warning("AndroidHelper on " + node().path() + ": the receiver must sit on a root object");
     return;
   }
   engine::Engine::current().tree().keep_across_scenes(node());

@@ -8,27 +8,27 @@
 
 CatalogueOutcome apply_catalogue_answer(bool bl, std::string_view str, std::string& nodeData, VpnData& vpnData) {
   if (bl) {
-    engine::log_line("catalogue request failed: " + std::string(str));
+    engine::log_warning("catalogue request failed: " + std::string(str));
     return CatalogueOutcome::failed;
   }
   engine::Result<JsonData> envelope = engine::read_json<JsonData>(str);
   if (!envelope) {
-    engine::log_line("catalogue answer unreadable: " + envelope.error());
+    engine::log_warning("catalogue answer unreadable: " + envelope.error());
     return CatalogueOutcome::unreadable;
   }
   if (envelope->ret != "200") {
-    engine::log_line("catalogue answer refused: ret " + (envelope->ret ? "\"" + engine::excerpt(*envelope->ret) + "\"" : "absent"));
+    engine::log_warning("catalogue answer refused: ret " + (envelope->ret ? "\"" + engine::excerpt(*envelope->ret) + "\"" : "absent"));
     return CatalogueOutcome::refused;
   }
   // The text is kept only once it reads as a catalogue: kept unreadable, it would stand for "a catalogue is
   // held" and stop the list page from ever asking again.
   if (!envelope->data) {
-    engine::log_line("catalogue data unreadable: data is absent");
+    engine::log_warning("catalogue data unreadable: data is absent");
     return CatalogueOutcome::bad_catalogue;
   }
   engine::Result<VpnNode> catalogue = engine::read_json<VpnNode>(*envelope->data);
   if (!catalogue) {
-    engine::log_line("catalogue data unreadable: " + catalogue.error());
+    engine::log_warning("catalogue data unreadable: " + catalogue.error());
     return CatalogueOutcome::bad_catalogue;
   }
   nodeData = std::move(*envelope->data);

@@ -94,7 +94,7 @@ void HttpRestful::_Post(const std::string& url, std::optional<std::string> data,
   request.method = engine::HttpRequest::Method::post;
   request.url = url;
   if (!data || data->empty()) {
-    engine::log_line("HttpRestful: POST to " + url + " refused: the body is " + (data ? "empty" : "absent"));
+    engine::log_warning("HttpRestful: POST to " + url + " refused: the body is " + (data ? "empty" : "absent"));
     return;
   }
   request.body = std::move(*data);

@@ -85,7 +85,7 @@ void VpnNodeView::RefreshView() {
 
   engine::Result<VpnNode> catalogue = engine::read_json<VpnNode>(MainApp::Current().m_NodeData);
   if (!catalogue) {
-    engine::log_line("VpnNodeView: the stored catalogue cannot be read: " + catalogue.error());
+    engine::log_warning("VpnNodeView: the stored catalogue cannot be read: " + catalogue.error());
     return;
   }
   m_VpnNode = std::move(catalogue->nodes).value_or(std::vector<VpnData>{});

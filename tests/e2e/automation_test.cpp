@@ -345,7 +345,7 @@ TEST(AutomationE2e, TheUnixSocketServesOneClientAfterAnotherAndOnlyThisUser) {
   e2e::TempDir dir;
   const std::filesystem::path socket_path = dir.path() / "vpnui.sock";
   Program p({"--headless", "--clock", "manual", "--automation", "unix:" + socket_path.string(), "--host", "record",
-             "--data-dir", (dir.path() / "data").string()});
+             "--data-dir", (dir.path() / "data").string(), "--verbose"});
   ASSERT_TRUE(p.wait_for_stderr("automation: listening on unix:" + socket_path.string())) << p.stderr_text();
   auto first = std::make_unique<SocketClient>(socket_path);
   ASSERT_TRUE(first->connected()) << p.stderr_text();

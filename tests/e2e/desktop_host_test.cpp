@@ -24,7 +24,9 @@ struct DesktopRow {
 class DesktopHost : public HomeE2e, public ::testing::WithParamInterface<DesktopRow> {};
 
 TEST_P(DesktopHost, AConnectCompletesOffThePhoneAndNoHostCallIsAttempted) {
-  Session s(home_e2e::Args(DataDir(), catalogue.config(), GetParam().host));
+  std::vector<std::string> args = home_e2e::Args(DataDir(), catalogue.config(), GetParam().host);
+  args.push_back("--verbose");  // the call's line is an info line
+  Session s(std::move(args));
   s.ToMainWithCatalogue();
   s.CloseTerms();
   s.Call("log", R"("clear":true)");

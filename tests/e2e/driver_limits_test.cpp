@@ -94,7 +94,7 @@ TEST(DriverLimitsE2e, ASecondProgramLeavesALiveSocketAlone) {
   const std::filesystem::path socket_path = dir.path() / "vpnui.sock";
   const std::string channel = "unix:" + socket_path.string();
   Program first({"--headless", "--clock", "manual", "--automation", channel, "--host", "record", "--data-dir",
-                 (dir.path() / "data").string()});
+                 (dir.path() / "data").string(), "--verbose"});
   ASSERT_TRUE(first.wait_for_stderr("automation: listening on " + channel)) << first.stderr_text();
 
   const e2e::Run second = e2e::run_program({"--headless", "--clock", "manual", "--automation", channel, "--host",

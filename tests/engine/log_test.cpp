@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -17,13 +18,40 @@ TEST(Log, ALineWithANulByteOrLineEndsReachesStderrAndTheRingWhole) {
   const std::string line = "host payload a\0b\nc\rd"s;
   const std::string kept = "host payload a\0b c d"s;
   testing::internal::CaptureStderr();
-  engine::log_line(line);
+  engine::log_warning(line);
   const std::string echoed = testing::internal::GetCapturedStderr();
   log.set_echo(false);
   EXPECT_EQ(echoed, kept + "\n");
   const auto lines = log.take();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0], kept);
+}
+
+TEST(Log, StderrShowsWarningsAndErrorsByDefaultAndEveryLineWhenVerboseWhileTheRingKeepsAll) {
+  engine::Log& log = engine::Log::instance();
+  log.take();
+  log.set_echo(true);
+  struct Row {
+    const char* name;
+    engine::LogLevel echo_level;
+    std::string expected;
+  };
+  const Row rows[] = {
+      {"by default", engine::LogLevel::warning, "refused\nfailed\n"},
+      {"verbose", engine::LogLevel::info, "told\nrefused\nfailed\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    log.set_echo_level(row.echo_level);
+    testing::internal::CaptureStderr();
+    engine::log_line("told");
+    engine::log_warning("refused");
+    engine::log_error("failed");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), row.expected);
+    EXPECT_EQ(log.take(), (std::vector<std::string>{"told", "refused", "failed"}));
+  }
+  log.set_echo_level(engine::LogLevel::warning);
+  log.set_echo(false);
 }
 
 TEST(Log, TheRingStaysWithinItsByteBudgetAndALongLineIsCutWithItsLength) {
