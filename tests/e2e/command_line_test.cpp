@@ -106,10 +106,9 @@ TEST(CommandLineE2e, AWindowRunWithoutADisplayIsRefusedAndTheOffscreenDriverServ
   EXPECT_TRUE(unseen.ending.exited);
   EXPECT_EQ(unseen.ending.status, 2) << unseen.err;
   EXPECT_EQ(unseen.out, "");
-  // Only the last line is ours: a windowing library may complain on stderr while SDL looks for a display.
-  EXPECT_TRUE(unseen.err.ends_with("\nvpnui: no display; use --headless\n") ||
-              unseen.err == "vpnui: no display; use --headless\n")
-      << unseen.err;
+  // One line of ours among others: a windowing library may complain while SDL looks for a display, and a
+  // sanitizer build reports its suppressions at exit.
+  EXPECT_NE(("\n" + unseen.err).find("\nvpnui: no display; use --headless\n"), std::string::npos) << unseen.err;
 
   e2e::Program asked(args, {"SDL_VIDEODRIVER=offscreen", "SDL_RENDER_DRIVER=software"});
   EXPECT_TRUE(asked.call("advance", R"("frames":1)").ok()) << asked.stderr_text();

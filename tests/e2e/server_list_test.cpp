@@ -29,7 +29,8 @@ void Open(Session& s) {
 
 std::vector<double> Rect(Session& s, const std::string& path) {
   std::vector<double> out;
-  for (simdjson::dom::element v : s.Get(path).at("rect").get_array()) {
+  const e2e::Answer answer = s.Get(path);
+  for (simdjson::dom::element v : answer.at("rect").get_array()) {
     out.push_back(home_e2e::Number(v));
   }
   return out;
