@@ -64,26 +64,29 @@ bool is_software_rasteriser(std::string_view gl_renderer) {
 ChosenRenderer choose_renderer(SDL_Window* window, Uint32 flags) {
   const char* asked = std::getenv("SDL_RENDER_DRIVER");
   if (asked != nullptr && *asked != '\0') {
+    if (std::string_view(asked) == "software") {
+      return {nullptr, "renderer: software (asked for by SDL_RENDER_DRIVER)"};
+    }
     SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, flags);
-    return {renderer, renderer != nullptr ? "renderer: " + name_of(renderer) + " (asked for by SDL_RENDER_DRIVER)" : ""};
+    if (renderer != nullptr) {
+      return {renderer, "renderer: " + name_of(renderer) + " (asked for by SDL_RENDER_DRIVER)"};
+    }
+    return {nullptr, std::string("renderer: software (") + asked + " could not be made: " + SDL_GetError() + ")"};
   }
   if (no_gpu_device()) {
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, flags | SDL_RENDERER_SOFTWARE);
-    return {renderer, "renderer: software (no GPU device, GL would run on the CPU)"};
+    return {nullptr, "renderer: software (no GPU device, GL would run on the CPU)"};
   }
   SDL_Renderer* accelerated = SDL_CreateRenderer(window, -1, flags | SDL_RENDERER_ACCELERATED);
-  if (accelerated != nullptr) {
-    const std::string gl = gl_renderer_of(accelerated);
-    if (!is_software_rasteriser(gl)) {
-      const std::string on = gl.empty() ? std::string() : " on " + gl;
-      return {accelerated, "renderer: " + name_of(accelerated) + on};
-    }
-    SDL_DestroyRenderer(accelerated);
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, flags | SDL_RENDERER_SOFTWARE);
-    return {renderer, "renderer: software (GL runs on " + gl + ", a CPU rasteriser)"};
+  if (accelerated == nullptr) {
+    return {nullptr, "renderer: software (no accelerated renderer)"};
   }
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, flags | SDL_RENDERER_SOFTWARE);
-  return {renderer, "renderer: software (no accelerated renderer)"};
+  const std::string gl = gl_renderer_of(accelerated);
+  if (is_software_rasteriser(gl)) {
+    SDL_DestroyRenderer(accelerated);
+    return {nullptr, "renderer: software (GL runs on " + gl + ", a CPU rasteriser)"};
+  }
+  const std::string on = gl.empty() ? std::string() : " on " + gl;
+  return {accelerated, "renderer: " + name_of(accelerated) + on};
 }
 
 }  // namespace platform

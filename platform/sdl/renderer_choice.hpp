@@ -16,13 +16,14 @@ namespace platform {
 bool is_software_rasteriser(std::string_view gl_renderer);
 
 struct ChosenRenderer {
+  /// The window's accelerated renderer, owned by the caller; null when the window is to be drawn in
+  /// software (a software renderer on a frame of the display's own, shown through the window's surface).
   SDL_Renderer* renderer = nullptr;
   /// One line for the log: the renderer taken and why.
   std::string reason;
 };
 
-/// Makes the window's renderer as told above; `renderer` is null (SDL_GetError says why) when none
-/// could be made. The caller owns the renderer.
+/// Makes the window's renderer as told above (`flags` added to the accelerated one's).
 ChosenRenderer choose_renderer(SDL_Window* window, Uint32 flags);
 
 }  // namespace platform

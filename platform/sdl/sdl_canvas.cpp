@@ -52,6 +52,7 @@ void SdlCanvas::begin_region(const engine::ScreenRect& region) {
   const int right = static_cast<int>(std::ceil(region.right() * scale_));
   const int bottom = static_cast<int>(std::ceil(region.bottom() * scale_));
   clip_ = {left, top, right - left, bottom - top};
+  painted_.push_back(clip_);
   SDL_RenderSetClipRect(renderer_, &clip_);
   clear_pending_ = true;
 }

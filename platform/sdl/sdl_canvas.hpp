@@ -31,6 +31,11 @@ class SdlCanvas final : public engine::Canvas {
   void draw_text(const engine::TextDraw& draw) override;
   engine::ScreenRect text_bounds(const engine::TextDraw& draw) override;
 
+  /// The pixel rectangles of the regions begun since `forget_painted` (not cut to the target), for a
+  /// display that shows only what was repainted.
+  const std::vector<SDL_Rect>& painted() const { return painted_; }
+  void forget_painted() { painted_.clear(); }
+
  private:
   // What a picture draw paints with: a texture (its tint already set on it), or, when null, the colour
   // set on the renderer; `colour` is that tint or colour. With `direct`, the texture's pixels are
@@ -63,6 +68,7 @@ class SdlCanvas final : public engine::Canvas {
   SDL_Surface* frame_;
   SDL_Rect clip_{};
   bool clear_pending_ = false;
+  std::vector<SDL_Rect> painted_;
 };
 
 }  // namespace platform

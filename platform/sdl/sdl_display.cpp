@@ -75,12 +75,14 @@ struct FrameDrawing {
   SdlCanvas canvas;
   engine::SceneDrawer drawer;
 
-  /// Draws what changed; a scene that replaced the previous one first lets go of the old one's pictures.
+  /// Draws what changed (the canvas's painted rectangles are this draw's); a scene that replaced the
+  /// previous one first lets go of the old one's pictures.
   engine::DrawReport draw(const engine::SceneTree& tree) {
     if (tree.scene_name() != scene) {
       pictures.evict_all();
       scene = tree.scene_name();
     }
+    canvas.forget_painted();
     return drawer.draw(tree);
   }
   std::string scene;
@@ -220,16 +222,6 @@ void set_window_hints() {
   SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
 }
 
-RendererPtr make_window_renderer(SDL_Window* window) {
-  const ChosenRenderer chosen = choose_renderer(window, SDL_RENDERER_TARGETTEXTURE);
-  RendererPtr renderer(chosen.renderer);
-  if (!renderer) {
-    throw DisplayError(std::string("no renderer for the window: ") + SDL_GetError());
-  }
-  engine::log_line(chosen.reason);
-  return renderer;
-}
-
 Uint32 frame_format_of(SDL_Renderer* renderer) {
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(renderer, &info) == 0) {
@@ -245,12 +237,15 @@ Uint32 frame_format_of(SDL_Renderer* renderer) {
   return SDL_PIXELFORMAT_ARGB8888;
 }
 
-// A window showing the design area letterboxed. The frame is kept in a target texture of the
-// letterboxed size, so that a draw repaints only what changed and a present copies it to the window.
+// A window showing the design area letterboxed, drawn at the letterboxed pixel size. With an accelerated
+// renderer the frame is kept in a target texture, so that a draw repaints only what changed and a
+// present copies it to the window. Drawn in software, the frame is a surface of the display's own with a
+// software renderer on it (pictures blended into it directly), and a present copies only the repainted
+// rectangles into the window's surface and sends only those to the window system.
 class WindowDisplay final : public Display {
  public:
-  WindowDisplay(const DisplayOptions& options, engine::PictureStore& store) {
-    FontChoice fonts = find_fonts(options);
+  WindowDisplay(const DisplayOptions& options, engine::PictureStore& store) : store_(store) {
+    fonts_ = find_fonts(options);
     set_window_hints();
     video_ = std::make_unique<VideoSubsystem>();
     SDL_Rect usable{};
@@ -269,8 +264,9 @@ class WindowDisplay final : public Display {
     if (!window_) {
       throw DisplayError(std::string("window could not be made: ") + SDL_GetError());
     }
-    renderer_ = make_window_renderer(window_.get());
-    format_ = frame_format_of(renderer_.get());
+    const ChosenRenderer chosen = choose_renderer(window_.get(), SDL_RENDERER_TARGETTEXTURE);
+    engine::log_line(chosen.reason);
+    accelerated_.reset(chosen.renderer);
     const std::string_view driver = SDL_GetCurrentVideoDriver();
     quiet_driver_ = driver == "offscreen" || driver == "dummy";
     try {
@@ -278,8 +274,14 @@ class WindowDisplay final : public Display {
     } catch (const std::runtime_error& e) {
       throw DisplayError(e.what());
     }
-    drawing_ = make_drawing(renderer_.get(), store, std::move(fonts), format_);
+    if (accelerated_) {
+      format_ = frame_format_of(accelerated_.get());
+      drawing_ = make_drawing(accelerated_.get(), store_, fonts_, format_);
+    }
     fit();
+    if (!drawing_) {
+      throw DisplayError(std::string("window frame could not be made: ") + SDL_GetError());
+    }
   }
 
   WindowDisplay(const WindowDisplay&) = delete;
@@ -289,9 +291,13 @@ class WindowDisplay final : public Display {
   bool needs_show() const override { return needs_present_; }
 
   engine::DrawReport draw(engine::SceneTree& tree) override {
-    SDL_SetRenderTarget(renderer_.get(), target_.get());
+    if (accelerated_) {
+      SDL_SetRenderTarget(accelerated_.get(), target_.get());
+    }
     const engine::DrawReport report = drawing_->draw(tree);
-    SDL_SetRenderTarget(renderer_.get(), nullptr);
+    if (accelerated_) {
+      SDL_SetRenderTarget(accelerated_.get(), nullptr);
+    }
     if (report.regions > 0 || needs_present_) {
       present();
     }
@@ -302,13 +308,18 @@ class WindowDisplay final : public Display {
 
   void screenshot(engine::SceneTree& tree, const std::filesystem::path& file) override {
     draw(tree);
+    if (!accelerated_) {
+      save_png(frame_.get(), file);
+      return;
+    }
     const SurfacePtr shot(SDL_CreateRGBSurfaceWithFormat(0, box_.width, box_.height, 32, SDL_PIXELFORMAT_RGB888));
     if (!shot) {
       throw DisplayError(std::string("screenshot could not be made: ") + SDL_GetError());
     }
-    SDL_SetRenderTarget(renderer_.get(), target_.get());
-    const int read = SDL_RenderReadPixels(renderer_.get(), nullptr, SDL_PIXELFORMAT_RGB888, shot->pixels, shot->pitch);
-    SDL_SetRenderTarget(renderer_.get(), nullptr);
+    SDL_SetRenderTarget(accelerated_.get(), target_.get());
+    const int read =
+        SDL_RenderReadPixels(accelerated_.get(), nullptr, SDL_PIXELFORMAT_RGB888, shot->pixels, shot->pitch);
+    SDL_SetRenderTarget(accelerated_.get(), nullptr);
     if (read != 0) {
       throw DisplayError(std::string("screenshot could not be read: ") + SDL_GetError());
     }
@@ -353,38 +364,109 @@ class WindowDisplay final : public Display {
   int frame_height() const override { return box_.height; }
 
  private:
-  // Fits the frame to the window's current output size and starts a fresh target for it.
+  // The window's size in output pixels, which differ from its points on high-density screens.
+  void output_size(int& width, int& height) const {
+    if (accelerated_) {
+      SDL_GetRendererOutputSize(accelerated_.get(), &width, &height);
+    } else {
+      SDL_GetWindowSizeInPixels(window_.get(), &width, &height);
+    }
+  }
+
+  // Fits the frame to the window's current output size and starts a fresh frame for it.
   void fit() {
     int out_w = 0;
     int out_h = 0;
-    SDL_GetRendererOutputSize(renderer_.get(), &out_w, &out_h);
+    output_size(out_w, out_h);
     const Letterbox box = Letterbox::fit(out_w, out_h);
     if (box.width <= 0 || box.height <= 0) {
       return;
     }
-    TexturePtr target(SDL_CreateTexture(renderer_.get(), format_, SDL_TEXTUREACCESS_TARGET, box.width, box.height));
-    if (!target) {
+    if (accelerated_ ? !fit_target(box) : !fit_frame(box)) {
       engine::log_warning(std::string("window frame could not be resized: ") + SDL_GetError());
       return;
     }
     box_ = box;
-    target_ = std::move(target);
     drawing_->canvas.set_scale(box_.scale);
     drawing_->drawer.invalidate();
     needs_present_ = true;
+    window_surface_ = nullptr;
+  }
+
+  bool fit_target(const Letterbox& box) {
+    TexturePtr target(
+        SDL_CreateTexture(accelerated_.get(), format_, SDL_TEXTUREACCESS_TARGET, box.width, box.height));
+    if (!target) {
+      return false;
+    }
+    target_ = std::move(target);
+    return true;
+  }
+
+  // A software frame is bound to its renderer, whose pictures and texts are bound to it in turn: a new
+  // size makes all three anew (the caches refill at the new scale).
+  bool fit_frame(const Letterbox& box) {
+    SurfacePtr frame(SDL_CreateRGBSurfaceWithFormat(0, box.width, box.height, 32, SDL_PIXELFORMAT_RGB888));
+    if (!frame) {
+      return false;
+    }
+    RendererPtr renderer(SDL_CreateSoftwareRenderer(frame.get()));
+    if (!renderer) {
+      return false;
+    }
+    drawing_.reset();
+    software_.reset();
+    drawing_ = make_drawing(renderer.get(), store_, fonts_, SDL_PIXELFORMAT_RGB888, frame.get());
+    software_ = std::move(renderer);
+    frame_ = std::move(frame);
+    return true;
   }
 
   void present() {
-    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
-    SDL_RenderClear(renderer_.get());
-    const SDL_Rect at{box_.x, box_.y, box_.width, box_.height};
-    SDL_RenderCopy(renderer_.get(), target_.get(), nullptr, &at);
-    SDL_RenderPresent(renderer_.get());
+    if (accelerated_) {
+      SDL_SetRenderDrawColor(accelerated_.get(), 0, 0, 0, 255);
+      SDL_RenderClear(accelerated_.get());
+      const SDL_Rect at{box_.x, box_.y, box_.width, box_.height};
+      SDL_RenderCopy(accelerated_.get(), target_.get(), nullptr, &at);
+      SDL_RenderPresent(accelerated_.get());
+    } else {
+      present_frame();
+    }
     needs_present_ = false;
     if (!presented_once_) {
       // The start-up harness measures process start to this line.
       presented_once_ = true;
       engine::log_line("first frame presented");
+    }
+  }
+
+  // Copies what was repainted into the window's surface and sends only that; the whole frame with its
+  // bars when the surface is new (a resize, a first present) or the window was exposed.
+  void present_frame() {
+    if (window_surface_ == nullptr || needs_present_) {
+      window_surface_ = SDL_GetWindowSurface(window_.get());
+      if (window_surface_ == nullptr) {
+        engine::log_warning(std::string("window surface could not be had: ") + SDL_GetError());
+        return;
+      }
+      SDL_FillRect(window_surface_, nullptr, SDL_MapRGB(window_surface_->format, 0, 0, 0));
+      SDL_Rect at{box_.x, box_.y, box_.width, box_.height};
+      SDL_BlitSurface(frame_.get(), nullptr, window_surface_, &at);
+      SDL_UpdateWindowSurface(window_.get());
+      return;
+    }
+    const SDL_Rect whole{0, 0, frame_->w, frame_->h};
+    shown_.clear();
+    for (const SDL_Rect& painted : drawing_->canvas.painted()) {
+      SDL_Rect part{};
+      if (SDL_IntersectRect(&painted, &whole, &part) == SDL_TRUE) {
+        SDL_Rect at{box_.x + part.x, box_.y + part.y, part.w, part.h};
+        SDL_BlitSurface(frame_.get(), &part, window_surface_, &at);
+        shown_.push_back({box_.x + part.x, box_.y + part.y, part.w, part.h});
+      }
+    }
+    if (!shown_.empty()) {
+      SDL_UpdateWindowSurfaceRects(window_.get(), shown_.data(), static_cast<int>(shown_.size()));
     }
   }
 
@@ -395,7 +477,7 @@ class WindowDisplay final : public Display {
     int out_w = 0;
     int out_h = 0;
     SDL_GetWindowSize(window_.get(), &win_w, &win_h);
-    SDL_GetRendererOutputSize(renderer_.get(), &out_w, &out_h);
+    output_size(out_w, out_h);
     const float kx = win_w > 0 ? static_cast<float>(out_w) / static_cast<float>(win_w) : 1.0F;
     const float ky = win_h > 0 ? static_cast<float>(out_h) / static_cast<float>(win_h) : 1.0F;
     return box_.to_design(window_x * kx, window_y * ky);
@@ -446,7 +528,7 @@ class WindowDisplay final : public Display {
         if (finger_down_ && event.tfinger.fingerId == finger_) {
           int out_w = 0;
           int out_h = 0;
-          SDL_GetRendererOutputSize(renderer_.get(), &out_w, &out_h);
+          output_size(out_w, out_h);
           events.push_back({Kind::pointer_move, box_.to_design(event.tfinger.x * static_cast<float>(out_w),
                                                                event.tfinger.y * static_cast<float>(out_h))});
         }
@@ -505,16 +587,24 @@ class WindowDisplay final : public Display {
     finger_ = finger.fingerId;
     int out_w = 0;
     int out_h = 0;
-    SDL_GetRendererOutputSize(renderer_.get(), &out_w, &out_h);
+    output_size(out_w, out_h);
     events.push_back({down ? engine::InputEvent::Kind::pointer_down : engine::InputEvent::Kind::pointer_up,
                         box_.to_design(finger.x * static_cast<float>(out_w), finger.y * static_cast<float>(out_h))});
   }
 
+  engine::PictureStore& store_;
+  FontChoice fonts_;
   std::unique_ptr<VideoSubsystem> video_;
   WindowPtr window_;
-  RendererPtr renderer_;
+  // Exactly one of the two renderers: the window's accelerated one with its target texture, or the
+  // software one on the frame surface (declared before the drawing made with it, so it outlives it).
+  RendererPtr accelerated_;
   Uint32 format_ = SDL_PIXELFORMAT_RGB888;
   TexturePtr target_;
+  SurfacePtr frame_;
+  RendererPtr software_;
+  SDL_Surface* window_surface_ = nullptr;
+  std::vector<SDL_Rect> shown_;
   std::unique_ptr<FdWaker> waker_;
   // A video driver without events of its own (offscreen, dummy).
   bool quiet_driver_ = false;

@@ -43,6 +43,7 @@ class WindowTest : public ::testing::Test {
     auto& image = button.add_component<engine::Image>();
     image.set_solid(true);
     image.set_color({1, 0, 0, 1});
+    button_image = &image;
     button.add_component<engine::Button>().set_action("MainView.ClickConnect", std::nullopt, [this] { ++clicks; });
   }
   void TearDown() override {
@@ -84,6 +85,7 @@ class WindowTest : public ::testing::Test {
   engine::Engine engine{clock};
   engine::PictureStore pictures{fs::temp_directory_path()};
   std::unique_ptr<platform::Display> display;
+  engine::Image* button_image = nullptr;
   int clicks = 0;
 };
 
@@ -194,6 +196,52 @@ TEST_F(WindowTest, AResizeFitsTheFrameToTheNewSizeAndAsksForAShowAtOnce) {
   std::vector<engine::InputEvent> events;
   ASSERT_TRUE(display->take_events(events));
   EXPECT_TRUE(display->needs_show()) << "a move to another screen repaints too";
+}
+
+// The colour the window itself shows at a window pixel (what was sent to the window system).
+SDL_Color shown_at(SDL_Window* window, SDL_Point at) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window);
+  SDL_Color c{0, 0, 0, 0};
+  if (surface == nullptr || at.x < 0 || at.y < 0 || at.x >= surface->w || at.y >= surface->h) {
+    ADD_FAILURE() << "no window pixel at " << at.x << "," << at.y;
+    return c;
+  }
+  const Uint32 word = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) + at.y * surface->pitch)[at.x];
+  SDL_GetRGB(word, surface->format, &c.r, &c.g, &c.b);
+  return c;
+}
+
+::testing::AssertionResult shows(SDL_Color c, Uint8 r, Uint8 g, Uint8 b) {
+  if (c.r == r && c.g == g && c.b == b) {
+    return ::testing::AssertionSuccess();
+  }
+  return ::testing::AssertionFailure() << "shows " << int(c.r) << "," << int(c.g) << "," << int(c.b);
+}
+
+TEST_F(WindowTest, TheWindowShowsEveryRepaintedRegionWithBlackBarsAroundTheFrame) {
+  frame();
+  SDL_Window* window = the_window();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(shows(shown_at(window, window_point(0, 300)), 255, 0, 0)) << "the button";
+  EXPECT_TRUE(shows(shown_at(window, window_point(0, -300)), 0, 0, 0)) << "the background";
+
+  button_image->set_color({0, 1, 0, 1});
+  frame();
+  EXPECT_TRUE(shows(shown_at(window, window_point(0, 300)), 0, 255, 0)) << "the repainted button reached the window";
+
+  SDL_SetWindowSize(window, 1200, 600);
+  std::vector<engine::InputEvent> events;
+  ASSERT_TRUE(display->take_events(events));
+  display->show(engine.tree());
+  ASSERT_EQ(display->frame_width(), 338);
+  const int left = (1200 - 338) / 2;
+  const float k = 338.0F / 1080.0F;
+  const SDL_Point button{left + 169, static_cast<int>(300.0F - 300.0F * k)};
+  EXPECT_TRUE(shows(shown_at(window, button), 0, 255, 0)) << "the button in the letterboxed frame";
+  EXPECT_TRUE(shows(shown_at(window, {10, 300}), 0, 0, 0)) << "the bar on the left";
+  button_image->set_color({0, 0, 1, 1});
+  frame();
+  EXPECT_TRUE(shows(shown_at(window, button), 0, 0, 255)) << "a repaint lands at the frame's place in the window";
 }
 
 TEST_F(WindowTest, EscapeIsTheBackKeyAndClosingEndsTheLoop) {
