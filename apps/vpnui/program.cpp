@@ -167,14 +167,37 @@ std::unique_ptr<platform::AutomationTransport> make_transport(const platform::Op
   return nullptr;
 }
 
+std::optional<std::filesystem::path> data_dir(const platform::Options& options) {
+  return options.data_dir ? options.data_dir : platform::default_data_dir();
+}
+
 std::unique_ptr<engine::SaveStore> make_store(const platform::Options& options) {
-  const std::optional<std::filesystem::path> dir = options.data_dir ? options.data_dir : platform::default_data_dir();
+  const std::optional<std::filesystem::path> dir = data_dir(options);
   if (!dir) {
     engine::log_warning("no data dir (neither XDG_DATA_HOME nor HOME is an absolute path, and no --data-dir): "
                      "saved values last only for this run");
     return std::make_unique<engine::MemorySaveStore>();
   }
   return std::make_unique<platform::FileSaveStore>(*dir);
+}
+
+/// Online tiles for a tile template, kept in a folder of that template's own under the data dir; none
+/// without a template, or without a data dir to keep them in.
+std::optional<engine::TileCacheSettings> tile_cache_settings(const platform::Options& options,
+                                                             const DeploymentSettings& settings) {
+  if (settings.map_tiles.empty()) {
+    return std::nullopt;
+  }
+  const std::optional<std::filesystem::path> dir = data_dir(options);
+  if (!dir) {
+    engine::log_line("no data dir to keep map tiles in: the map shows its built-in tiles");
+    return std::nullopt;
+  }
+  engine::TileCacheSettings tiles;
+  tiles.url_template = settings.map_tiles;
+  tiles.dir = *dir / "map-tiles" / engine::tile_folder_name(settings.map_tiles);
+  tiles.user_agent = std::string("vpnui/") + VPNUI_VERSION;
+  return tiles;
 }
 
 /// The desktop build without a host takes the bridge's off-platform paths; every host counts as the phone.
@@ -228,7 +251,7 @@ int run_checked(const platform::Options& options) {
   engine.set_store(store.get());
   engine.tree().register_scene("Splash", [splash_layout](engine::SceneTree& tree) { splash_layout.build_scene(tree); });
   const CatalogueEndpoint catalogue{settings.catalogue_url, settings.catalogue_body};
-  const LocationSettings location{settings.geolocation_url, settings.map_zoom};
+  const LocationSettings location{settings.geolocation_url, settings.map_zoom, tile_cache_settings(options, settings)};
   engine.tree().register_scene("Main", [build = main_scene_builder(main_layout, catalogue, templates, location),
                                         show_fps = options.show_fps](engine::SceneTree& tree) {
     build(tree);
@@ -238,6 +261,9 @@ int run_checked(const platform::Options& options) {
   });
 
   engine::PictureStore pictures(kPictureDir);
+  if (location.tiles) {
+    pictures.set_tile_cache_dir(location.tiles->dir);
+  }
   LanguageManager::Instance().SetPictures(&pictures);
   std::unique_ptr<platform::Display> display;
   try {

@@ -14,6 +14,7 @@ namespace {
 
 constexpr std::string_view kPrefix = "Texture/UI/";
 constexpr std::string_view kTilePrefix = "Map/Tiles/";
+constexpr std::string_view kCachedTilePrefix = "Map/Cache/";
 
 // "Z/X/Y": three runs of at most seven digits.
 bool is_tile_key(std::string_view key) {
@@ -91,6 +92,11 @@ std::optional<Vec2> png_size(const std::filesystem::path& file) {
 PictureStore::PictureStore(std::filesystem::path asset_dir) : asset_dir_(std::move(asset_dir)) {}
 
 std::filesystem::path PictureStore::file_for(std::string_view path) const {
+  if (path.starts_with(kCachedTilePrefix)) {
+    const std::string_view key = path.substr(kCachedTilePrefix.size());
+    return !tile_cache_dir_.empty() && is_tile_key(key) ? tile_cache_dir_ / (std::string(key) + ".png")
+                                                        : std::filesystem::path();
+  }
   if (path.starts_with(kTilePrefix)) {
     const std::string_view key = path.substr(kTilePrefix.size());
     return is_tile_key(key) ? asset_dir_ / "tiles" / (std::string(key) + ".png") : std::filesystem::path();

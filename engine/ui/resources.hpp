@@ -1,6 +1,7 @@
 // Where the pictures named by resource paths live. "Texture/UI/NAME" is the rasterised picture
 // ui/NAME.png of the asset folder; "Texture/UI/" with an upper-case two-letter country code is the flag
-// flags/XX.png; "Map/Tiles/Z/X/Y" is the built-in map tile tiles/Z/X/Y.png. A picture that does not
+// flags/XX.png; "Map/Tiles/Z/X/Y" is the built-in map tile tiles/Z/X/Y.png; "Map/Cache/Z/X/Y" is an
+// online tile stored in the tile cache's folder as Z/X/Y.png (engine/map/tile_cache.hpp). A picture that does not
 // exist shows a neutral placeholder (for a flag, the asset
 // ui/flag_placeholder.png when there is one) and is written to the log once per path.
 #pragma once
@@ -37,6 +38,8 @@ class PictureStore {
   void report_unreadable(std::string_view path, std::string_view reason);
 
   const std::filesystem::path& asset_dir() const { return asset_dir_; }
+  /// The folder the online tiles are stored in; until it is set, no "Map/Cache/" picture exists.
+  void set_tile_cache_dir(std::filesystem::path dir) { tile_cache_dir_ = std::move(dir); }
 
  private:
   /// The file a path names, whether it exists or not; empty for a path of no known form.
@@ -44,6 +47,7 @@ class PictureStore {
   bool first_report(std::string_view path);
 
   std::filesystem::path asset_dir_;
+  std::filesystem::path tile_cache_dir_;
   std::set<std::string, std::less<>> reported_;
 };
 

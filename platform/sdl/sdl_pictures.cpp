@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "engine/core/bounded_file.hpp"
+
 namespace platform {
 namespace {
 
@@ -79,13 +81,41 @@ void SdlPictures::evict_all() {
     }
   }
   pictures_.clear();
+  tile_use_.clear();
 }
 
 const SdlPictures::Picture& SdlPictures::get(std::string_view path) {
-  if (const auto it = pictures_.find(std::string(path)); it != pictures_.end()) {
+  std::string key(path);
+  const bool tile = path.starts_with("Map/");
+  if (tile) {
+    tile_use_[key] = ++uses_;
+  }
+  if (const auto it = pictures_.find(key); it != pictures_.end()) {
     return it->second;
   }
-  return pictures_.emplace(std::string(path), load(path)).first->second;
+  const Picture& picture = pictures_.emplace(key, load(path)).first->second;
+  if (tile) {
+    evict_old_tiles();
+  }
+  return picture;
+}
+
+void SdlPictures::evict_old_tiles() {
+  while (tile_use_.size() > kMaxMapTiles) {
+    auto oldest = tile_use_.begin();
+    for (auto it = tile_use_.begin(); it != tile_use_.end(); ++it) {
+      if (it->second < oldest->second) {
+        oldest = it;
+      }
+    }
+    if (const auto it = pictures_.find(oldest->first); it != pictures_.end()) {
+      if (it->second.texture != nullptr) {
+        SDL_DestroyTexture(it->second.texture);
+      }
+      pictures_.erase(it);
+    }
+    tile_use_.erase(oldest);
+  }
 }
 
 SdlPictures::Picture SdlPictures::load(std::string_view path) {
@@ -93,7 +123,14 @@ SdlPictures::Picture SdlPictures::load(std::string_view path) {
   if (source.file.empty()) {
     return {};
   }
-  SurfacePtr decoded(IMG_Load(source.file.c_str()));
+  std::string bytes;
+  try {
+    bytes = engine::read_bounded_file(source.file);
+  } catch (const engine::FileReadError& e) {
+    store_.report_unreadable(path, e.what());
+    return {};
+  }
+  SurfacePtr decoded(IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1));
   if (!decoded) {
     store_.report_unreadable(path, IMG_GetError());
     return {};

@@ -1,10 +1,14 @@
-// Pictures as renderer textures: each resource path is decoded once (PNG through SDL2_image), converted
-// once to the frame's pixel format (opaque pictures) or to 32-bit with alpha, and kept until evicted
-// (when the scene changes) or the renderer goes. Internal to the SDL backend.
+// Pictures as renderer textures: each resource path is decoded once (PNG through SDL2_image, from the file
+// read whole by the bounded reader: a tile cache's files come from a folder outside the program),
+// converted once to the frame's pixel format (opaque pictures) or to 32-bit with alpha, and kept until
+// evicted (when the scene changes) or the renderer goes. Map tiles, of which a moving map meets ever new
+// ones, are kept only for the kMaxMapTiles used last. Internal to the SDL backend.
 #pragma once
 
 #include <SDL.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -33,7 +37,10 @@ class SdlPictures {
     /// renderer, whose textures are plain memory; null pixels elsewhere.
     PicturePixels pixels;
   };
-  /// The picture for a resource path, decoding it on first use.
+  /// Most map tiles ("Map/..." pictures) kept decoded: a few screens' worth.
+  static constexpr std::size_t kMaxMapTiles = 96;
+
+  /// The picture for a resource path, decoding it on first use. The reference lasts until the next call.
   const Picture& get(std::string_view path);
   /// Drops every decoded picture, so that a scene's pictures (a full-screen splash background among
   /// them) do not stay in memory once another scene has replaced it; what is shown next decodes anew.
@@ -41,12 +48,17 @@ class SdlPictures {
 
  private:
   Picture load(std::string_view path);
+  /// Drops the map tile used longest ago while more than kMaxMapTiles are kept.
+  void evict_old_tiles();
 
   SDL_Renderer* renderer_;
   engine::PictureStore& store_;
   Uint32 opaque_format_;
   bool software_;
   std::unordered_map<std::string, Picture> pictures_;
+  /// When each kept map tile was last asked for, on a count of calls to get.
+  std::unordered_map<std::string, std::uint64_t> tile_use_;
+  std::uint64_t uses_ = 0;
 };
 
 }  // namespace platform

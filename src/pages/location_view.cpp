@@ -6,6 +6,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/layout/component_types.hpp"
+#include "engine/runtime/engine.hpp"
 #include "engine/json/json_reader.hpp"
 #include "engine/ui/map_view.hpp"
 #include "engine/ui/widgets.hpp"
@@ -60,6 +61,11 @@ std::string coordinate_text(double value) {
 void LocationView::Configure(LocationSettings settings) {
   m_Settings = std::move(settings);
   m_Map->set_zoom(m_Settings.start_zoom);
+  if (m_Settings.tiles) {
+    tiles_ = std::make_unique<engine::TileCache>(*m_Settings.tiles, engine::Engine::current());
+    tiles_->set_on_arrival([map = m_Map] { map->tiles_changed(); });
+    m_Map->set_tile_source([tiles = tiles_.get()](const engine::mercator::TileKey& key) { return tiles->picture(key); });
+  }
 }
 
 void LocationView::ShowView() {

@@ -10,12 +10,14 @@
 
 #include <cstdint>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
 
 #include "engine/json/json_record.hpp"
+#include "engine/map/tile_cache.hpp"
 #include "engine/scene/component.hpp"
 
 namespace engine {
@@ -56,6 +58,8 @@ struct LocationSettings {
   std::optional<std::string> url;
   /// The map's zoom when the page is first shown.
   std::int32_t start_zoom = 3;
+  /// Where online tiles come from and are kept; absent for the built-in tiles alone.
+  std::optional<engine::TileCacheSettings> tiles;
 };
 
 class LocationView final : public engine::Component {
@@ -73,8 +77,8 @@ class LocationView final : public engine::Component {
 
   LocationSettings m_Settings;
 
-  /// Takes the settings and gives the map its start zoom; the main scene's builder calls it once the layout
-  /// has set the fields.
+  /// Takes the settings, gives the map its start zoom and, with online tiles, its tile cache; the main
+  /// scene's builder calls it once the layout has set the fields.
   void Configure(LocationSettings settings);
 
   /// Slides the page in, then RefreshView.
@@ -93,4 +97,6 @@ class LocationView final : public engine::Component {
 
  private:
   void Apply(bool failed, const std::string& answer);
+
+  std::unique_ptr<engine::TileCache> tiles_;
 };

@@ -41,6 +41,8 @@ class PictureStoreTest : public ::testing::Test {
     fs::remove_all(dir);
     write_png_header(dir / "ui" / "button.png", 600, 140);
     write_png_header(dir / "flags" / "DE.png", 160, 120);
+    write_png_header(dir / "tiles" / "2" / "1" / "3.png", 256, 256);
+    write_png_header(dir / "cache" / "7" / "66" / "42.png", 256, 256);
   }
   void TearDown() override {
     fs::remove_all(dir);
@@ -53,6 +55,7 @@ class PictureStoreTest : public ::testing::Test {
 
 TEST_F(PictureStoreTest, PathsMapToTheRasterisedPicturesAndFlags) {
   engine::PictureStore store(dir);
+  store.set_tile_cache_dir(dir / "cache");
   struct Case {
     const char* path;
     std::optional<fs::path> file;  // nothing: missing
@@ -66,6 +69,11 @@ TEST_F(PictureStoreTest, PathsMapToTheRasterisedPicturesAndFlags) {
       {"Texture/UI/../ui/button", std::nullopt},
       {"Texture/UI/", std::nullopt},
       {"Prefab/ListItem", std::nullopt},
+      {"Map/Tiles/2/1/3", dir / "tiles" / "2" / "1" / "3.png"},
+      {"Map/Cache/7/66/42", dir / "cache" / "7" / "66" / "42.png"},
+      {"Map/Cache/7/66/43", std::nullopt},
+      {"Map/Cache/../../ui/button", std::nullopt},
+      {"Map/Cache/7/66", std::nullopt},
       {"", std::nullopt},
   };
   for (const Case& c : cases) {
