@@ -36,7 +36,7 @@ UIBase* UIManager::Registered(std::string_view key) {
 void UIManager::ShowRegistered(const std::string& key) {
   UIBase* page = Registered(key);
   if (page == nullptr) {
-    engine::log_line(key + "  此UI不存在，请仔细查看。");
+    engine::log_error(key + "  此UI不存在，请仔细查看。");
     return;
   }
   if (page->type == UIType::Normal) {
@@ -54,24 +54,24 @@ void UIManager::ShowLoaded(const std::string& key, std::string_view uiPath, UITy
   if (page == nullptr) {
     const std::string what = "UIManager: page " + key + " from " + std::string(uiPath) + ": ";
     if (m_Templates == nullptr) {
-      engine::log_line(what + "no templates to load it from");
+      engine::log_warning(what + "no templates to load it from");
       return;
     }
     std::shared_ptr<engine::Node> object;
     try {
       object = m_Templates->instantiate(uiPath);
     } catch (const engine::LayoutError& error) {
-      engine::log_line(what + error.what());
+      engine::log_warning(what + error.what());
       return;
     }
     const UIBase* found = object->get_component<UIBase>();
     if (found == nullptr || !is_class(*found)) {
-      engine::log_line(what + "the template holds no page of that class");
+      engine::log_warning(what + "the template holds no page of that class");
       return;
     }
     page = AnchorUIObject(std::move(object), type);
     if (page == nullptr) {
-      engine::log_line(what + "no node for layer " + std::to_string(static_cast<std::int32_t>(type)));
+      engine::log_warning(what + "no node for layer " + std::to_string(static_cast<std::int32_t>(type)));
       return;
     }
     m_AllUIs.insert_or_assign(key, UIPageHandle(*page));

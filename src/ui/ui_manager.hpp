@@ -3,10 +3,10 @@
 // from a template on first demand, and the rule that showing one normal page hides the normal page shown
 // before it. Nothing of the app's own screens goes through it.
 //
-// Failures are log lines, never exceptions: showing a class that is not registered writes the key and
-// "  此UI不存在，请仔细查看。"; a page that cannot be loaded (no templates handed over, an unreadable or
-// broken template, a template without a page of the class, no node for its layer) is logged and nothing
-// is registered.
+// Failures are log lines, never exceptions: showing a class that is not registered writes the error
+// line of the key and "  此UI不存在，请仔细查看。"; a page that cannot be loaded (no templates handed over,
+// an unreadable or broken template, a template without a page of the class, no node for its layer) is a
+// warning line, and nothing is registered.
 #pragma once
 
 #include <map>

@@ -14,12 +14,12 @@ void UIRoot::InitUiManager() {
   for (std::size_t i = 0; i < m_AllUIs.size(); ++i) {
     UIBase* page = m_AllUIs[i];
     if (page == nullptr) {
-      engine::log_line("UIRoot: entry " + std::to_string(i) + " of m_AllUIs is empty; skipped");
+      engine::log_warning("UIRoot: entry " + std::to_string(i) + " of m_AllUIs is empty; skipped");
       continue;
     }
     std::string key = ui_class_name(typeid(*page));
     if (!manager.Register(key, *page)) {
-      engine::log_line("UIRoot: " + page->node().path() + ": a page of class " + key + " is registered already; skipped");
+      engine::log_warning("UIRoot: " + page->node().path() + ": a page of class " + key + " is registered already; skipped");
       continue;
     }
     page->node().set_active(false);

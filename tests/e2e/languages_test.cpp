@@ -1,6 +1,7 @@
 // The labels' language through the real binary: LANG and --language for each language the app knows, an
-// unsupported one and C, checked on labels of the home page, the menu and the about page (the version
-// shown in every language); a bad --language ends the program with status 2; --show-fps shows the overlay.
+// unsupported one and C, checked on labels of the home page, the IP location page, the menu and the about
+// page (the version shown in every language); a bad --language ends the program with status 2; --show-fps
+// shows the overlay.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -21,22 +22,23 @@ struct Row {
   const char* hint;                     ///< the home page's server hint
   const char* menu;                     ///< the menu's title
   const char* version;                  ///< the about page's version line, before the number
+  const char* city;                     ///< the IP location page's title of the city
 };
 
 const Row kRows[] = {
-    {"English by LANG", "en_US.UTF-8", std::nullopt, "Tap to change server", "Settings", "Version "},
-    {"Simplified Chinese by LANG", "zh_CN.UTF-8", std::nullopt, "点击更换服务器", "设置", "版本 "},
-    {"Simplified Chinese, Singapore", std::nullopt, "zh_SG", "点击更换服务器", "设置", "版本 "},
-    {"Traditional Chinese by LANG", "zh_TW.UTF-8", std::nullopt, "点击更换服务器", "设置", "版本 "},
-    {"Traditional Chinese, Hong Kong", std::nullopt, "zh_HK", "点击更换服务器", "设置", "版本 "},
-    {"other Chinese", std::nullopt, "zh", "点击更换服务器", "设置", "版本 "},
-    {"Estonian", "et_EE.UTF-8", std::nullopt, "Puuduta, et serverit vahetada", "Seaded", "Versioon "},
+    {"English by LANG", "en_US.UTF-8", std::nullopt, "Tap to change server", "Settings", "Version ", "City"},
+    {"Simplified Chinese by LANG", "zh_CN.UTF-8", std::nullopt, "点击更换服务器", "设置", "版本 ", "城市"},
+    {"Simplified Chinese, Singapore", std::nullopt, "zh_SG", "点击更换服务器", "设置", "版本 ", "城市"},
+    {"Traditional Chinese by LANG", "zh_TW.UTF-8", std::nullopt, "点击更换服务器", "设置", "版本 ", "城市"},
+    {"Traditional Chinese, Hong Kong", std::nullopt, "zh_HK", "点击更换服务器", "设置", "版本 ", "城市"},
+    {"other Chinese", std::nullopt, "zh", "点击更换服务器", "设置", "版本 ", "城市"},
+    {"Estonian", "et_EE.UTF-8", std::nullopt, "Puuduta, et serverit vahetada", "Seaded", "Versioon ", "Linn"},
     {"French by --language over German LANG", "de_DE.UTF-8", "fr_FR.UTF-8", "Touchez pour changer de serveur",
-     "Réglages", "Version "},
-    {"German", std::nullopt, "de", "Tippen, um den Server zu wechseln", "Einstellungen", "Version "},
-    {"Spanish keeps the layout", "es_ES.UTF-8", std::nullopt, "Tap to change server", "Settings", "Version "},
-    {"Japanese keeps the layout", std::nullopt, "ja", "Tap to change server", "Settings", "Version "},
-    {"C keeps the layout", "C", std::nullopt, "Tap to change server", "Settings", "Version "},
+     "Réglages", "Version ", "Ville"},
+    {"German", std::nullopt, "de", "Tippen, um den Server zu wechseln", "Einstellungen", "Version ", "Stadt"},
+    {"Spanish keeps the layout", "es_ES.UTF-8", std::nullopt, "Tap to change server", "Settings", "Version ", "City"},
+    {"Japanese keeps the layout", std::nullopt, "ja", "Tap to change server", "Settings", "Version ", "City"},
+    {"C keeps the layout", "C", std::nullopt, "Tap to change server", "Settings", "Version ", "City"},
 };
 
 TEST_F(HomeE2e, EachLanguageShowsItsLabelsAndAnyOtherTheLayoutsOwn) {
@@ -53,6 +55,11 @@ TEST_F(HomeE2e, EachLanguageShowsItsLabelsAndAnyOtherTheLayoutsOwn) {
     Session s(args, env);
     s.ToHome();
     EXPECT_EQ(s.Text("Canvas/Pages/MainView/Server/Hint"), row.hint);
+    EXPECT_EQ(s.Tap("MainApp.ShowLocationView"), "MainApp.ShowLocationView");
+    s.Advance(0.5);
+    EXPECT_EQ(s.Text("Canvas/Pages/LocationView/Details/CityTitle"), row.city);
+    s.Back();
+    s.Advance(0.5);
     EXPECT_EQ(s.Tap("MainApp.ShowSetUpView"), "MainApp.ShowSetUpView");
     s.Advance(0.5);
     EXPECT_EQ(s.Text("Canvas/Pages/SetUpView/Title"), row.menu);
