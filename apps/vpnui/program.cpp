@@ -233,6 +233,10 @@ int run_checked(const platform::Options& options) {
   ProgramClock clock = make_clock(options);
   engine::Clock& engine_clock = std::visit([](engine::Clock& c) -> engine::Clock& { return c; }, clock);
   const platform::MadeHost host = make_host(options, settings, contract, engine_clock);
+  if (host.demo != nullptr && demo_services != nullptr) {
+    host.demo->set_tunnel_watcher(
+        [services = demo_services.get()](std::optional<platform::DemoTunnel> tunnel) { services->set_tunnel(std::move(tunnel)); });
+  }
   const std::unique_ptr<platform::CurlHttpClient> curl = make_http(settings, demo_services.get());
   BackgroundHttp http(*curl);
   const std::unique_ptr<platform::AutomationTransport> transport = make_transport(options);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -22,11 +23,6 @@
 
 namespace platform {
 
-const char* const kDemoLocationJson =
-    R"({"status":"success","country":"Germany","countryCode":"DE","region":"HE","regionName":"Hesse",)"
-    R"("city":"Frankfurt am Main","zip":"60313","lat":50.1109,"lon":8.6821,"timezone":"Europe/Berlin",)"
-    R"("isp":"Demo Networks","org":"Demo Networks","as":"AS64500 Demo Networks","query":"203.0.113.7"})";
-
 namespace {
 
 /// Any JSON object: the catalogue is checked for well-formedness only, its entries are the app's business.
@@ -35,6 +31,11 @@ struct AnyObject {
 };
 
 }  // namespace
+
+struct DemoServices::Tunnel {
+  std::mutex mutex;
+  std::optional<DemoTunnel> open;
+};
 
 struct DemoServices::Service {
   std::optional<LoopbackCertificate> certificate;
@@ -91,7 +92,9 @@ struct DemoServices::Service {
 };
 
 DemoServices::DemoServices(const std::string& catalogue_json)
-    : catalogue_(std::make_unique<Service>(true)), geolocation_(std::make_unique<Service>(false)) {
+    : tunnel_(std::make_unique<Tunnel>()),
+      catalogue_(std::make_unique<Service>(true)),
+      geolocation_(std::make_unique<Service>(false)) {
   if (const auto read = engine::read_json<AnyObject>(catalogue_json); !read) {
     throw std::runtime_error("demo catalogue is not a JSON object: " + read.error());
   }
@@ -108,8 +111,13 @@ DemoServices::DemoServices(const std::string& catalogue_json)
   catalogue_->server.Post("/", [envelope](const httplib::Request&, httplib::Response& res) {
     res.set_content(envelope, "application/json");
   });
-  geolocation_->server.Get("/json/", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content(kDemoLocationJson, "application/json");
+  geolocation_->server.Get("/json/", [tunnel = tunnel_.get()](const httplib::Request&, httplib::Response& res) {
+    std::optional<DemoTunnel> open;
+    {
+      const std::lock_guard lock(tunnel->mutex);
+      open = tunnel->open;
+    }
+    res.set_content(demo_location_json(open), "application/json");
   });
   catalogue_->start("catalogue");
   geolocation_->start("geolocation");
@@ -130,6 +138,11 @@ std::string DemoServices::read_catalogue_file(const std::string& path) {
 std::string DemoServices::catalogue_url() const { return "https://127.0.0.1:" + std::to_string(catalogue_->port) + "/"; }
 
 const std::string& DemoServices::trust_anchor_pem() const { return catalogue_->certificate->pem(); }
+
+void DemoServices::set_tunnel(std::optional<DemoTunnel> tunnel) {
+  const std::lock_guard lock(tunnel_->mutex);
+  tunnel_->open = std::move(tunnel);
+}
 
 std::string DemoServices::geolocation_url() const {
   return "http://127.0.0.1:" + std::to_string(geolocation_->port) + "/json/";

@@ -6,19 +6,21 @@
 // Implemented features:
 //  - Catalogue: a POST to "/" (any body) answers 200 with the envelope
 //    {"ret":"200","data":"<the catalogue JSON text as a string>","actionId":"30008"}.
-//  - Geolocation: a GET of "/json/" answers 200 with a fixed location object (status, country, countryCode,
-//    regionName, city, lat, lon, timezone, query, ...).
+//  - Geolocation: a GET of "/json/" answers 200 with a location object (status, country, countryCode,
+//    regionName, city, lat, lon, timezone, query, ...): home without a tunnel, the capital of the tunnel
+//    server's country with one (platform/demo/demo_places.hpp). The demo host tells it of the tunnel.
 //  - Anything else answers 404.
-// The servers run on their own threads (the HTTP library's); they only read data fixed at construction.
+// The servers run on their own threads (the HTTP library's); they read data fixed at construction and the
+// tunnel, which is guarded.
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
-namespace platform {
+#include "platform/demo/demo_places.hpp"
 
-/// The fixed answer of the demo geolocation service.
-extern const char* const kDemoLocationJson;
+namespace platform {
 
 class DemoServices {
  public:
@@ -39,9 +41,15 @@ class DemoServices {
   const std::string& trust_anchor_pem() const;
   /// "http://127.0.0.1:<port>/json/": the geolocation endpoint.
   std::string geolocation_url() const;
+  /// The tunnel the host holds open from now on, or none; the geolocation answers follow it. Safe from
+  /// any thread.
+  void set_tunnel(std::optional<DemoTunnel> tunnel);
 
  private:
+  struct Tunnel;
   struct Service;
+  // The tunnel first, so that it outlasts the service threads that read it.
+  std::unique_ptr<Tunnel> tunnel_;
   std::unique_ptr<Service> catalogue_;
   std::unique_ptr<Service> geolocation_;
 };

@@ -66,31 +66,33 @@ std::string describe_args(std::span<const engine::HostArg> args) {
 
 // The part of a server entry a tunnel needs.
 struct TunnelEntry {
+  std::optional<std::string> c;
   std::optional<std::string> i;
   std::int32_t p = 0;
 
   static constexpr auto json_fields() {
-    return std::tuple{engine::json_field("i", &TunnelEntry::i), engine::json_field("p", &TunnelEntry::p)};
+    return std::tuple{engine::json_field("c", &TunnelEntry::c), engine::json_field("i", &TunnelEntry::i),
+                      engine::json_field("p", &TunnelEntry::p)};
   }
 };
 
-// Why a tunnel cannot be opened to the entry the call names, or nothing when it can.
-std::optional<std::string> refusal(std::span<const engine::HostArg> args) {
+// The tunnel to the entry the call names, or why one cannot be opened to it.
+engine::Result<DemoTunnel> tunnel_to(std::span<const engine::HostArg> args) {
   const std::string* text = args.size() == 1 ? std::get_if<std::string>(&args[0]) : nullptr;
   if (text == nullptr) {
-    return "no server entry given";
+    return engine::failed("no server entry given");
   }
   const engine::Result<TunnelEntry> entry = engine::read_json<TunnelEntry>(*text);
   if (!entry) {
-    return "unreadable server entry (" + entry.error() + ")";
+    return engine::failed("unreadable server entry (" + entry.error() + ")");
   }
   if (!entry->i || entry->i->empty()) {
-    return "the server entry has no address";
+    return engine::failed("the server entry has no address");
   }
   if (entry->p <= 0 || entry->p > 65535) {
-    return "the server entry has port " + std::to_string(entry->p);
+    return engine::failed("the server entry has port " + std::to_string(entry->p));
   }
-  return std::nullopt;
+  return DemoTunnel{entry->c.value_or(std::string()), *entry->i};
 }
 
 }  // namespace
@@ -130,11 +132,13 @@ void DemoHost::connect(double now, std::span<const engine::HostArg> args) {
                                 : "demo host: already connecting; connect ignored");
     return;
   }
-  if (const std::optional<std::string> fault = refusal(args)) {
-    engine::log_warning("demo host: connect refused: " + *fault);
+  engine::Result<DemoTunnel> tunnel = tunnel_to(args);
+  if (!tunnel) {
+    engine::log_warning("demo host: connect refused: " + tunnel.error());
     reports_.push_back({now + kAnswerDelay, 0});
     return;
   }
+  tunnel_ = std::move(*tunnel);
   engine::log_line("demo host: connecting");
   session_ = true;
   reports_.push_back({now + kAnswerDelay, 1});
@@ -182,6 +186,9 @@ void DemoHost::poll(double now, std::vector<engine::HostMessage>& out) {
         out.push_back(speed_report(0, 0));
       }
       out.push_back(connect_report(due.tp));
+      if (watcher_ && (due.tp == 0 || due.tp == 2)) {
+        watcher_(due.tp == 2 ? std::optional<DemoTunnel>(tunnel_) : std::nullopt);
+      }
       if (due.tp == 2) {
         connected_ = true;
         connected_at_ = due.at;

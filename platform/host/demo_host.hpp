@@ -6,14 +6,19 @@
 // NO_CONNECT 0.3 s later). It logs one line for each advert, share, feedback or terms call saying what the
 // phone would show. A call the host contract does not declare with that parameter list fails as on the phone.
 // Everything runs on the program's clock; the traffic figures are a fixed pseudo-random walk, the same every run.
+// A tunnel watcher (the demo services' geolocation) hears of the tunnel as the CONNECTED report goes out and
+// of its end as the NO_CONNECT report does.
 #pragma once
 
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <optional>
 
 #include "engine/core/clock.hpp"
 #include "engine/host/host_channel.hpp"
 #include "engine/host/host_contract.hpp"
+#include "platform/demo/demo_places.hpp"
 
 namespace platform {
 
@@ -40,6 +45,9 @@ class DemoHost final : public engine::HostChannel {
   /// report follows a traffic report of zero. After a stall longer than the interval only one traffic report is
   /// made for it.
   void poll(double now, std::vector<engine::HostMessage>& out) override;
+  /// Hears of each tunnel opened (its entry's country and address) and closed (nothing).
+  using TunnelWatcher = std::function<void(std::optional<DemoTunnel>)>;
+  void set_tunnel_watcher(TunnelWatcher watcher) { watcher_ = std::move(watcher); }
   double next_due() const override;
 
  private:
@@ -63,6 +71,9 @@ class DemoHost final : public engine::HostChannel {
   /// The CONNECTED report went out and no disconnect since.
   bool connected_ = false;
   std::deque<StateReport> reports_;
+  /// The entry of the tunnel being opened or open.
+  DemoTunnel tunnel_;
+  TunnelWatcher watcher_;
   double connected_at_ = 0.0;
   std::int64_t speed_count_ = 0;
   std::uint64_t random_state_ = 0x2545F4914F6CDD1Dull;

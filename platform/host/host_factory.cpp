@@ -53,8 +53,11 @@ engine::Result<MadeHost> make_host_channel(const HostChoice& choice, const engin
         RecordHost* kept = record.get();
         return MadeHost{std::move(record), kept};
       }
-      case HostKind::demo:
-        return MadeHost{std::make_unique<DemoHost>(clock, contract)};
+      case HostKind::demo: {
+        auto demo = std::make_unique<DemoHost>(clock, contract);
+        DemoHost* kept = demo.get();
+        return MadeHost{std::move(demo), nullptr, kept};
+      }
       case HostKind::none:
         return MadeHost{std::make_unique<NoHost>()};
       case HostKind::exec:

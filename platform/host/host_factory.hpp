@@ -10,6 +10,7 @@
 #include "engine/core/result.hpp"
 #include "engine/host/host_channel.hpp"
 #include "engine/host/host_contract.hpp"
+#include "platform/host/demo_host.hpp"
 #include "platform/host/jni_settings.hpp"
 #include "platform/host/record_host.hpp"
 
@@ -32,6 +33,8 @@ engine::Result<HostChoice> parse_host_choice(std::string_view value);
 struct MadeHost {
   std::unique_ptr<engine::HostChannel> channel;
   RecordHost* record = nullptr;
+  /// The demo host, for the demo services to hear of its tunnel.
+  DemoHost* demo = nullptr;
 };
 
 /// Makes the channel `choice` names. `clock` (for record and demo) must outlive the channel; `contract` is

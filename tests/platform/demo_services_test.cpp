@@ -166,6 +166,52 @@ TEST(DemoServices, TheGeolocationServiceAnswersGetJsonWithAPlausibleLocation) {
   EXPECT_NE(location->lat, 0.0);
 }
 
+TEST(DemoServices, TheLocationIsHomeWithoutATunnelAndTheCapitalOfTheServersCountryWithOne) {
+  platform::DemoServices services(demo_catalogue());
+  const auto ask = [&] {
+    const engine::HttpResult answer = fetch({engine::HttpRequest::Method::get, services.geolocation_url(), {}, {}});
+    EXPECT_FALSE(answer.failed) << answer.text;
+    const auto location = engine::read_json<Location>(answer.text);
+    EXPECT_TRUE(location) << location.error();
+    return location ? *location : Location{};
+  };
+  struct Row {
+    const char* name;
+    std::optional<platform::DemoTunnel> tunnel;
+    const char* city;
+    double lat, lon;
+    const char* query;
+  };
+  const Row rows[] = {
+      {"no tunnel", std::nullopt, "Frankfurt am Main", 50.1109, 8.6821, "203.0.113.7"},
+      {"Japan", platform::DemoTunnel{"jp", "203.0.113.20"}, "Tokyo", 35.6762, 139.6503, "203.0.113.20"},
+      {"upper-case code", platform::DemoTunnel{"US", "198.51.100.10"}, "Washington", 38.9072, -77.0369, "198.51.100.10"},
+      {"south of the equator", platform::DemoTunnel{"au", "192.0.2.30"}, "Canberra", -35.2809, 149.13, "192.0.2.30"},
+      {"a country the demo does not know", platform::DemoTunnel{"xx", "192.0.2.99"}, "Frankfurt am Main", 50.1109, 8.6821,
+       "203.0.113.7"},
+      {"the tunnel closed again", std::nullopt, "Frankfurt am Main", 50.1109, 8.6821, "203.0.113.7"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    services.set_tunnel(row.tunnel);
+    const Location location = ask();
+    EXPECT_EQ(location.status, "success");
+    EXPECT_EQ(location.city, row.city);
+    EXPECT_DOUBLE_EQ(location.lat, row.lat);
+    EXPECT_DOUBLE_EQ(location.lon, row.lon);
+    EXPECT_EQ(location.query, row.query);
+  }
+  // Every capital of the catalogue's countries is a place of its own.
+  const auto catalogue = engine::read_json<Catalogue>(demo_catalogue());
+  ASSERT_TRUE(catalogue && catalogue->nodes);
+  for (const Entry& entry : *catalogue->nodes) {
+    ASSERT_TRUE(entry.c);
+    SCOPED_TRACE(*entry.c);
+    services.set_tunnel(platform::DemoTunnel{*entry.c, "192.0.2.1"});
+    EXPECT_EQ(ask().query, "192.0.2.1") << "a capital, not home";
+  }
+}
+
 TEST(DemoServices, OtherRequestsAreRefusedAndStoppingClosesBothPorts) {
   std::string catalogue_url;
   std::string geolocation_url;

@@ -431,3 +431,22 @@ TEST(HostChoice, MakesTheChannelItNamesAndHandsBackARecordHostAsOne) {
 }
 
 }  // namespace
+
+TEST_F(DemoHostTest, TheTunnelWatcherHearsOfTheTunnelWithConnectedAndOfItsEndWithNotConnected) {
+  std::vector<std::pair<std::int64_t, std::optional<platform::DemoTunnel>>> heard;
+  host_.set_tunnel_watcher([&](std::optional<platform::DemoTunnel> tunnel) { heard.emplace_back(clock_.frame(), tunnel); });
+  call("connectVpn", {std::string(R"({"c":"jp","i":"203.0.113.20","p":443})")});
+  run_to_frame(100);
+  EXPECT_TRUE(heard.empty()) << "connecting is not connected yet";
+  run_to_frame(200);
+  ASSERT_EQ(heard.size(), 1U);
+  EXPECT_EQ(heard[0].first, frames_of("ConnectCallback", R"({"tp":2})").at(0));
+  ASSERT_TRUE(heard[0].second);
+  EXPECT_EQ(heard[0].second->country, "jp");
+  EXPECT_EQ(heard[0].second->address, "203.0.113.20");
+  call("disconnectVpn");
+  run_to_frame(300);
+  ASSERT_EQ(heard.size(), 2U);
+  EXPECT_EQ(heard[1].first, frames_of("ConnectCallback", R"({"tp":0})").at(0));
+  EXPECT_FALSE(heard[1].second);
+}
