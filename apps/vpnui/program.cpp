@@ -256,7 +256,8 @@ int run_checked(const platform::Options& options) {
   engine.tree().register_scene("Splash", [splash_layout](engine::SceneTree& tree) { splash_layout.build_scene(tree); });
   const CatalogueEndpoint catalogue{settings.catalogue_url, settings.catalogue_body};
   const LocationSettings location{settings.geolocation_url, settings.map_zoom, tile_cache_settings(options, settings)};
-  engine.tree().register_scene("Main", [build = main_scene_builder(main_layout, catalogue, templates, location),
+  engine.tree().register_scene("Main", [build = main_scene_builder(main_layout, catalogue, templates, location,
+                                                                   settings.still_connecting_seconds),
                                         show_fps = options.show_fps](engine::SceneTree& tree) {
     build(tree);
     if (show_fps) {

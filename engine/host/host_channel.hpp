@@ -20,10 +20,18 @@ class HostCallError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+/// The kind of HostCallError where no host is there to take any call (none was set, or it has gone); the
+/// app tells the user so.
+class HostUnreachableError : public HostCallError {
+ public:
+  using HostCallError::HostCallError;
+};
+
 class HostChannel {
  public:
   virtual ~HostChannel() = default;
-  /// Makes the named call on the host. Throws `HostCallError` when the host cannot take it.
+  /// Makes the named call on the host. Throws `HostCallError` when the host cannot take it, and
+  /// `HostUnreachableError` when there is no longer a host to take it.
   virtual void call(std::string_view method, std::span<const HostArg> args) = 0;
   /// Appends the messages that arrived since the last poll, in arrival order; main thread, once a frame.
   /// `now` is the frame time of the program's clock.

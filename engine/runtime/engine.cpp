@@ -42,7 +42,7 @@ bool Engine::exists() { return g_current != nullptr; }
 
 HostChannel& Engine::host() {
   if (host_ == nullptr) {
-    throw HostCallError("no host channel");
+    throw HostUnreachableError("no host channel");
   }
   return *host_;
 }

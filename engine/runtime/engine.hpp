@@ -57,7 +57,7 @@ class Engine {
   void set_host(HostChannel* host) { host_ = host; }
   /// Which waiting host messages are dropped first when more wait than the backlog holds (traffic reports).
   void set_expendable_messages(HostBacklog::Expendable expendable) { backlog_.set_expendable(std::move(expendable)); }
-  /// The host channel; throws HostCallError when none is set.
+  /// The host channel; throws HostUnreachableError when none is set.
   HostChannel& host();
   void set_http(HttpClient* http) { http_ = http; }
   void set_store(SaveStore* store) { store_ = store; }

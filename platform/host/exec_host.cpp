@@ -164,10 +164,10 @@ void ExecHost::call(std::string_view method, std::span<const engine::HostArg> ar
     reap(false);
   }
   if (exited_) {
-    throw engine::HostCallError("host call " + std::string(method) + " failed: the host has exited");
+    throw engine::HostUnreachableError("host call " + std::string(method) + " failed: the host has exited");
   }
   if (to_host_ < 0) {
-    throw engine::HostCallError("host call " + std::string(method) + " failed: the host's input is closed");
+    throw engine::HostUnreachableError("host call " + std::string(method) + " failed: the host's input is closed");
   }
   write_line(engine::host_call_line(method, args) + '\n');
 }
@@ -177,6 +177,7 @@ void ExecHost::write_line(const std::string& line) {
   std::string_view rest = line;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(stall_ms_);
   std::string fault;
+  bool gone = false;
   while (!rest.empty()) {
     const ssize_t written = ::write(to_host_, rest.data(), rest.size());
     if (written >= 0) {
@@ -197,6 +198,7 @@ void ExecHost::write_line(const std::string& line) {
     } else {
       if (errno == EPIPE) {
         guard.raised();
+        gone = true;
       }
       fault = std::string("the host's input is closed (") + std::strerror(errno) + ")";
     }
@@ -205,6 +207,9 @@ void ExecHost::write_line(const std::string& line) {
   if (!fault.empty()) {
     // A line cut short would spoil the next one, so the host gets no more input.
     close_input();
+    if (gone) {
+      throw engine::HostUnreachableError("host call failed: " + fault);
+    }
     throw engine::HostCallError("host call failed: " + fault);
   }
 }

@@ -33,8 +33,9 @@ class ExecHost final : public engine::HostChannel {
   ExecHost(const ExecHost&) = delete;
   ExecHost& operator=(const ExecHost&) = delete;
 
-  /// Writes the call's line whole. Throws `HostCallError` when the host has exited, its stdin is closed, or
-  /// it has not taken the line within the stall time (the channel is then closed for calls).
+  /// Writes the call's line whole. Throws `HostUnreachableError` when the host has exited or its stdin is
+  /// closed, `HostCallError` when it has not taken the line within the stall time (the channel is then closed
+  /// for calls).
   void call(std::string_view method, std::span<const engine::HostArg> args) override;
   /// Reads what the host wrote since the last poll, up to `kPollBytes` and without waiting, and appends its
   /// messages. Notices and logs once when the host has exited ("host exited with status N").

@@ -9,6 +9,7 @@
 #include "engine/runtime/engine.hpp"
 #include "src/ads/ad_control.hpp"
 #include "src/app/register_components.hpp"
+#include "src/bridge/android_control.hpp"
 #include "src/net/catalogue.hpp"
 #include "src/net/http_restful.hpp"
 #include "src/pages/connect_success_view.hpp"
@@ -17,6 +18,7 @@
 #include "src/pages/information_pages.hpp"
 #include "src/pages/location_view.hpp"
 #include "src/pages/main_view.hpp"
+#include "src/pages/notice_strip.hpp"
 #include "src/pages/progress_ad_view.hpp"
 #include "src/pages/set_up_view.hpp"
 #include "src/pages/vpn_node_view.hpp"
@@ -43,6 +45,7 @@ engine::ComponentType describe_main_app() {
       .ref("m_FeedbackView", &MainApp::m_FeedbackView)
       .ref("m_AboutView", &MainApp::m_AboutView)
       .ref("m_ProgressAdView", &MainApp::m_ProgressAdView)
+      .ref("m_NoticeStrip", &MainApp::m_NoticeStrip, engine::Presence::optional)
       .value("m_NodeData", &MainApp::m_NodeData)
       .value<VpnData>("m_VpnData", &MainApp::m_VpnData,
                       [](const VpnData& entry, engine::JsonWriter& out) { write_vpn_data(out, entry); })
@@ -59,6 +62,7 @@ engine::ComponentType describe_main_app() {
       .op("ShowTermView", &MainApp::ShowTermView)
       .op("ShowFeedbackView", &MainApp::ShowFeedbackView)
       .op("ShowAboutView", &MainApp::ShowAboutView)
+      .op("RetryCatalogue", &MainApp::RetryCatalogue)
       .done();
 }
 
@@ -71,6 +75,7 @@ MainApp& MainApp::Current() {
 
 void MainApp::awake() {
   m_this = this;
+  AndroidControl::Instance().NoHostCallback = [this] { ShowNotice(Notice::no_service); };
   engine::Engine::current().store().set_int("VpnSelect", 0);
   RequestCatalogue();
   AdControl::Instance().ShowIntAd("start_app");
@@ -91,14 +96,33 @@ void MainApp::RequestCatalogue() {
     return;
   }
   HttpRestful::Instance().Post(*m_Catalogue.url, m_Catalogue.body, [this](bool bl, const std::string& str) {
-    on_start_catalogue_answer(bl, str, m_NodeData, m_VpnData, [this] { m_MainView->RefreshView(); });
+    const CatalogueOutcome outcome =
+        on_start_catalogue_answer(bl, str, m_NodeData, m_VpnData, [this] { m_MainView->RefreshView(); });
+    const bool missing = outcome != CatalogueOutcome::accepted;
+    m_MainView->ShowCatalogueRetry(missing);
+    if (missing) {
+      ShowNotice(Notice::catalogue_failed);
+    }
   });
+}
+
+// The control goes while the request is out, so that one retry is one request; a failed answer brings it back.
+void MainApp::RetryCatalogue() {
+  m_MainView->ShowCatalogueRetry(false);
+  RequestCatalogue();
+}
+
+void MainApp::ShowNotice(Notice notice, const std::string& value) {
+  if (m_NoticeStrip != nullptr) {
+    m_NoticeStrip->Show(notice, value);
+  }
 }
 
 // The controller lives as long as the main scene; once its object is gone nothing may reach it.
 void MainApp::on_destroy() {
   if (m_this == this) {
     m_this = nullptr;
+    AndroidControl::Instance().NoHostCallback = nullptr;
   }
 }
 

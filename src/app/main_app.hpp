@@ -6,7 +6,9 @@
 //
 // The catalogue endpoint and request body are handed in by the main scene's builder before the scene wakes
 // (the program takes them from the deployment settings, with the URL already resolved: the demo service's
-// in a demo run). Without a catalogue URL the start-up logs one line and requests no catalogue.
+// in a demo run). Without a catalogue URL the start-up logs one line and requests no catalogue. When the
+// start-up request fails or is refused, the notice strip says so and the home page offers a retry, which
+// sends the same request and applies the same answer rule.
 //
 // Errors: a banner request that the host cannot take throws engine::HostCallError (after the page has
 // been shown).
@@ -31,6 +33,11 @@ class TermView;
 class FeedbackView;
 class AboutView;
 class ProgressAdView;
+class NoticeStrip;
+enum class Notice;
+
+/// How long connecting lasts, in seconds, before the user is told that it is still connecting.
+inline constexpr double kDefaultStillConnectingSeconds = 30.0;
 
 /// Where the start-up asks for the catalogue.
 struct CatalogueEndpoint {
@@ -49,6 +56,8 @@ class MainApp : public engine::Component {
 
   /// Where the creation steps request the catalogue; set before the scene wakes, not by the layout.
   CatalogueEndpoint m_Catalogue;
+  /// How long connecting lasts before the notice strip says it is still connecting; set with m_Catalogue.
+  double m_StillConnectingSeconds = kDefaultStillConnectingSeconds;
 
   // The pages, set by the main scene's layout; all twelve are required.
   MainView* m_MainView = nullptr;
@@ -63,6 +72,8 @@ class MainApp : public engine::Component {
   FeedbackView* m_FeedbackView = nullptr;
   AboutView* m_AboutView = nullptr;
   ProgressAdView* m_ProgressAdView = nullptr;
+  /// The notice strip, set by the layout; optional (without it notices are not shown).
+  NoticeStrip* m_NoticeStrip = nullptr;
 
   /// The catalogue's JSON text from the last good answer; empty while no catalogue is held.
   std::string m_NodeData;
@@ -72,8 +83,9 @@ class MainApp : public engine::Component {
   float m_Download = 0.0F;
   float m_Upload = 0.0F;
 
-  /// Creation steps: publishes `m_this`, writes "VpnSelect" = 0, sends the catalogue request, then asks for
-  /// the "start_app" interstitial and the banner at position 0.
+  /// Creation steps: publishes `m_this` (and has the bridge report a missing host as a notice), writes
+  /// "VpnSelect" = 0, sends the catalogue request, then asks for the "start_app" interstitial and the banner
+  /// at position 0.
   void awake() override;
   /// Start step: the terms page when "Term" (default false) is not true.
   void start() override;
@@ -98,6 +110,10 @@ class MainApp : public engine::Component {
   void RefreshSpeed();
   /// The connection timers of the home and summary pages: counting from engine time `since`, or gone.
   void ShowConnectionTime(std::optional<double> since);
+  /// Shows `notice` on the notice strip, `value` in place of its braces.
+  void ShowNotice(Notice notice, const std::string& value = {});
+  /// The home page's catalogue retry: the start-up request again, its answer taken as at start-up.
+  void RetryCatalogue();
 
  private:
   void RequestCatalogue();

@@ -7,15 +7,17 @@
 #include "src/ui/ui_manager.hpp"
 
 engine::SceneTree::Builder main_scene_builder(engine::Layout layout, CatalogueEndpoint catalogue,
-                                              engine::Templates& templates, LocationSettings location) {
-  return [layout = std::move(layout), catalogue = std::move(catalogue), &templates,
-          location = std::move(location)](engine::SceneTree& tree) {
+                                              engine::Templates& templates, LocationSettings location,
+                                              double still_connecting_seconds) {
+  return [layout = std::move(layout), catalogue = std::move(catalogue), &templates, location = std::move(location),
+          still_connecting_seconds](engine::SceneTree& tree) {
     UIManager::Instance().m_Templates = &templates;
     layout.build_scene(tree);
     for (engine::Node* root : tree.roots()) {
       root->walk([&](engine::Node& node) {
         if (auto* app = node.get_component<MainApp>(); app != nullptr) {
           app->m_Catalogue = catalogue;
+          app->m_StillConnectingSeconds = still_connecting_seconds;
         }
         if (auto* list = node.get_component<VpnNodeView>(); list != nullptr) {
           list->m_Templates = &templates;

@@ -12,6 +12,7 @@
 
 /// A builder of `layout` that gives every controller in it `catalogue`, every server list `templates`
 /// (which must outlive the scenes built, as the page framework's manager is handed them too) and every IP location page `location`. Throws engine::LayoutError
-/// as building the layout does.
+/// as building the layout does. Every controller also takes `still_connecting_seconds`.
 engine::SceneTree::Builder main_scene_builder(engine::Layout layout, CatalogueEndpoint catalogue,
-                                              engine::Templates& templates, LocationSettings location = {});
+                                              engine::Templates& templates, LocationSettings location = {},
+                                              double still_connecting_seconds = kDefaultStillConnectingSeconds);

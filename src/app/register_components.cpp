@@ -18,6 +18,7 @@ void register_components(engine::ComponentTypes& types) {
   types.add(describe_feedback_view());
   describe_information_pages(types);
   describe_text_languages(types);
+  describe_notice_strip(types);
   types.add(describe_sprite_language());
   types.add(describe_show_fps());
   types.add(describe_ui_base());

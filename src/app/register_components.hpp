@@ -28,6 +28,7 @@ engine::ComponentType describe_feedback_view();
 void describe_information_pages(engine::ComponentTypes& types);
 /// TextLanguage and ValueTextLanguage.
 void describe_text_languages(engine::ComponentTypes& types);
+void describe_notice_strip(engine::ComponentTypes& types);
 engine::ComponentType describe_sprite_language();
 engine::ComponentType describe_show_fps();
 /// The page framework's plain page and its root.

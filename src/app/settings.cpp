@@ -7,6 +7,7 @@
 
 #include "engine/core/bounded_file.hpp"
 #include "engine/json/json_reader.hpp"
+#include "engine/json/json_writer.hpp"
 #include "engine/text/printable.hpp"
 
 namespace {
@@ -54,6 +55,14 @@ struct JniSection {
   }
 };
 
+struct NoticesSection {
+  static constexpr bool json_exact_members = true;
+  double still_connecting_seconds = 30.0;
+  static constexpr auto json_fields() {
+    return std::tuple{engine::json_field("still_connecting_seconds", &NoticesSection::still_connecting_seconds)};
+  }
+};
+
 struct SettingsFile {
   static constexpr bool json_exact_members = true;
   std::optional<CatalogueSection> catalogue;
@@ -61,11 +70,13 @@ struct SettingsFile {
   std::optional<MapSection> map;
   std::optional<HttpSection> http;
   std::optional<JniSection> jni;
+  std::optional<NoticesSection> notices;
   static constexpr auto json_fields() {
     return std::tuple{engine::json_field("catalogue", &SettingsFile::catalogue),
                       engine::json_field("geolocation", &SettingsFile::geolocation),
                       engine::json_field("map", &SettingsFile::map), engine::json_field("http", &SettingsFile::http),
-                      engine::json_field("jni", &SettingsFile::jni)};
+                      engine::json_field("jni", &SettingsFile::jni),
+                      engine::json_field("notices", &SettingsFile::notices)};
   }
 };
 
@@ -138,6 +149,15 @@ DeploymentSettings parse_deployment_settings(std::string_view text, const std::s
   if (file.jni) {
     settings.jni_class = file.jni->java_class.value_or("");
     settings.jni_field = file.jni->field.value_or("");
+  }
+  if (file.notices) {
+    const double seconds = file.notices->still_connecting_seconds;
+    if (!(seconds > 0.0)) {
+      engine::JsonWriter number;
+      number.value(seconds);
+      refuse(file_name, "notices.still_connecting_seconds", "expected a number of seconds above 0, got " + number.take());
+    }
+    settings.still_connecting_seconds = seconds;
   }
   return settings;
 }

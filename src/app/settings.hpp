@@ -6,7 +6,8 @@
 //    "geolocation": {"url": "http://geo.example.net/json/"},
 //    "map":         {"tiles": "", "zoom": 3},
 //    "http":        {"ca_file": ""},
-//    "jni":         {"class": "", "field": ""}}
+//    "jni":         {"class": "", "field": ""},
+//    "notices":     {"still_connecting_seconds": 30}}
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,8 @@ struct DeploymentSettings {
   /// project's own defaults.
   std::string jni_class;
   std::string jni_field;
+  /// Seconds of connecting after which the user is told it is still connecting; above 0.
+  double still_connecting_seconds = 30.0;
 };
 
 /// A settings file that cannot be used; what() is one line naming the file and the member, e.g.
@@ -53,7 +56,7 @@ class SettingsError : public std::runtime_error {
 /// Reads the settings file at `path`. Throws SettingsError when it cannot be read, is not a JSON object of
 /// the form above, or holds a value that cannot be used (a catalogue URL that is not https://, a geolocation
 /// URL that is not http:// or https://, an empty body, a tile template without {z}, {x} and {y}, a zoom
-/// out of range).
+/// out of range, a still-connecting time that is not above 0).
 DeploymentSettings read_deployment_settings(const std::string& path);
 
 /// Reads settings from `text`; `file_name` names the source in errors. A relative `http.ca_file` is taken

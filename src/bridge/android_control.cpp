@@ -13,10 +13,6 @@ namespace {
 constexpr std::string_view kSucceeded = "AndroidControl call succ";
 constexpr std::string_view kFailed = "AndroidControl call Fail";
 
-void Send(std::string_view funcName, std::vector<engine::HostArg> args) {
-  engine::Engine::current().host().call(funcName, args);
-}
-
 std::vector<engine::HostArg> TextRule(const std::optional<std::string>& text) {
   if (!text || text->empty()) {
     return {};
@@ -35,6 +31,15 @@ void RunStored(const F& stored, Args&&... args) {
 }
 
 }  // namespace
+
+void AndroidControl::Send(std::string_view funcName, std::vector<engine::HostArg> args) {
+  try {
+    engine::Engine::current().host().call(funcName, args);
+  } catch (const engine::HostUnreachableError&) {
+    RunStored(NoHostCallback);
+    throw;
+  }
+}
 
 void AndroidControl::CallAndroidFunc(std::string_view funcName) {
   if (OnAndroid()) {
@@ -85,9 +90,12 @@ void AndroidControl::CallVpnAndroidFunc(std::string_view funcName, const std::op
   VpnCallback = std::move(callback);
   if (OnAndroid()) {
     Send(funcName, TextRule(para));
-  } else {
-    ConnectCallback();
+    return;
   }
+  if (Platform() == RunningPlatform::desktop) {
+    RunStored(NoHostCallback);
+  }
+  ConnectCallback();
 }
 
 void AndroidControl::CallAndroidOnEvent(std::string_view funcName, const std::string& para,

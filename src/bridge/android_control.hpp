@@ -4,7 +4,8 @@
 // completes at once, so that the flows run in a desktop build.
 //
 // Errors: a host call that cannot be delivered throws engine::HostCallError out of the form that made it
-// (the bridge catches nothing); the callbacks the form stored before the call stay stored. Main thread only.
+// (the bridge lets it pass, after running `NoHostCallback` when no host is there at all); the callbacks the
+// form stored before the call stay stored. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "engine/host/host_protocol.hpp"
 #include "src/app/singleton.hpp"
 
 /// A stored callback without arguments.
@@ -38,6 +41,9 @@ class AndroidControl : public Util::Singleton<AndroidControl> {
   Callback AdReadyCallback;
   Callback VpnCallback;
   InfoCallback SdkInfoCallback;
+  /// Run when a host call finds no host to take it (the host has gone, or none was set) and when the desktop
+  /// build, which has no host, is asked to connect; set by the app controller, empty at first.
+  Callback NoHostCallback;
 
   // Call forms. "Text rule": a text that is absent or empty sends no argument, any other text is sent alone.
   /// Form 1: the method with no arguments.
@@ -54,7 +60,8 @@ class AndroidControl : public Util::Singleton<AndroidControl> {
                        Callback close, Callback error);
   /// Form 6: empties `AdErrorCallback`, stores `ready`; text rule. Off Android nothing.
   void CallAndroidFunc(std::string_view funcName, const std::optional<std::string>& para, Callback ready);
-  /// Form 7: stores `callback`; text rule. Off Android (iOS included) `ConnectCallback` at once.
+  /// Form 7: stores `callback`; text rule. Off Android (iOS included) `ConnectCallback` at once, on the desktop
+  /// after `NoHostCallback`.
   void CallVpnAndroidFunc(std::string_view funcName, const std::optional<std::string>& para, Callback callback);
   /// Form 8: `para` alone when `parb` is absent or empty, else `para` then `parb`.
   void CallAndroidOnEvent(std::string_view funcName, const std::string& para, const std::optional<std::string>& parb);
@@ -92,6 +99,7 @@ class AndroidControl : public Util::Singleton<AndroidControl> {
   AndroidControl() = default;
 
   bool OnAndroid() const { return m_Platform == RunningPlatform::android; }
+  void Send(std::string_view funcName, std::vector<engine::HostArg> args);
 
   RunningPlatform m_Platform = RunningPlatform::android;
 };

@@ -40,23 +40,25 @@ CatalogueOutcome apply_catalogue_answer(bool bl, std::string_view str, std::stri
   return CatalogueOutcome::accepted;
 }
 
-void on_start_catalogue_answer(bool bl, std::string_view str, std::string& nodeData, VpnData& vpnData,
-                               const std::function<void()>& refreshView) {
-  switch (apply_catalogue_answer(bl, str, nodeData, vpnData)) {
+CatalogueOutcome on_start_catalogue_answer(bool bl, std::string_view str, std::string& nodeData, VpnData& vpnData,
+                                           const std::function<void()>& refreshView) {
+  const CatalogueOutcome outcome = apply_catalogue_answer(bl, str, nodeData, vpnData);
+  switch (outcome) {
     case CatalogueOutcome::accepted:
       if (refreshView) {
         refreshView();
       }
-      return;
+      break;
     case CatalogueOutcome::refused:
       vpnData.c = "US";
       nodeData.clear();
-      return;
+      break;
     case CatalogueOutcome::failed:
     case CatalogueOutcome::unreadable:
     case CatalogueOutcome::bad_catalogue:
-      return;
+      break;
   }
+  return outcome;
 }
 
 std::string WriteVpnData(const VpnData& vpnData) {

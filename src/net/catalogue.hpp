@@ -34,9 +34,10 @@ CatalogueOutcome apply_catalogue_answer(bool bl, std::string_view str, std::stri
 
 /// The start-up's catalogue answer handler: the answer rule, then `refreshView` (the home page's
 /// `RefreshView`) when accepted; when refused, the country code of `vpnData` becomes "US" in place (address
-/// and port kept) and `nodeData` is emptied, with no repaint. Exceptions from `refreshView` propagate.
-void on_start_catalogue_answer(bool bl, std::string_view str, std::string& nodeData, VpnData& vpnData,
-                               const std::function<void()>& refreshView);
+/// and port kept) and `nodeData` is emptied, with no repaint. Returns what the answer rule made of it.
+/// Exceptions from `refreshView` propagate.
+CatalogueOutcome on_start_catalogue_answer(bool bl, std::string_view str, std::string& nodeData, VpnData& vpnData,
+                                           const std::function<void()>& refreshView);
 
 /// The connect message for "connectVpn": {"c":"de","i":"10.0.0.1","p":443}, exactly these members in this
 /// order, no whitespace, an absent text as null, strings escaped as engine::append_json_string does.

@@ -17,6 +17,7 @@
 #include "src/i18n/country_names.hpp"
 #include "src/net/catalogue.hpp"
 #include "src/pages/connection_timer.hpp"
+#include "src/pages/notice_strip.hpp"
 #include "src/pages/rate_text.hpp"
 
 namespace {
@@ -54,6 +55,8 @@ engine::ComponentType describe_main_view() {
       .ref("m_CountryIcon", &MainView::m_CountryIcon)
       .ref("m_CountryName", &MainView::m_CountryName, engine::Presence::optional)
       .ref("m_Timer", &MainView::m_Timer, engine::Presence::optional)
+      .ref("m_Hint", &MainView::m_Hint, engine::Presence::optional)
+      .ref("m_CatalogueRetry", &MainView::m_CatalogueRetry, engine::Presence::optional)
       .ref("m_Download", &MainView::m_Download)
       .ref("m_Upload", &MainView::m_Upload)
       .ref("m_Progress", &MainView::m_Progress)
@@ -156,18 +159,22 @@ void MainView::ClickConnect() {
   switch (m_ConnectState) {
     case ConnectState::NO_CONNECT:
       AndroidControl::Instance().CallVpnAndroidFunc("connectVpn", WriteVpnData(MainApp::Current().m_VpnData), [] {});
+      m_AttemptOpen = true;
       return;
     case ConnectState::CONNECTING:
     case ConnectState::CONNECTED:
+      m_AttemptOpen = false;
       AndroidControl::Instance().CallAndroidFunc("disconnectVpn");
       return;
   }
 }
 
 void MainView::RefreshState(std::int32_t state) {
+  const ConnectState before = m_ConnectState;
   m_ConnectState = static_cast<ConnectState>(state);
   switch (m_ConnectState) {
     case ConnectState::CONNECTED:
+      m_AttemptOpen = false;
       m_IsProgress = false;
       m_txtVpnState->set_text("status: connected");
       Show(*m_Progress, false);
@@ -188,6 +195,9 @@ void MainView::RefreshState(std::int32_t state) {
       m_Upload->set_text(rate_text(0.0F));
       Show(*m_Effect, false);
       MainApp::Current().ShowConnectionTime(std::nullopt);
+      if (before != ConnectState::CONNECTING) {
+        WatchAttempt();
+      }
       return;
     }
     case ConnectState::NO_CONNECT:
@@ -197,8 +207,28 @@ void MainView::RefreshState(std::int32_t state) {
       m_imgVpnState->set_picture("Texture/UI/weikaishi_button");
       Show(*m_Effect, false);
       MainApp::Current().ShowConnectionTime(std::nullopt);
+      if (m_AttemptOpen) {
+        m_AttemptOpen = false;
+        MainApp::Current().ShowNotice(Notice::not_connected, MainApp::Current().m_VpnData.c.value_or(std::string()));
+      }
       return;
   }
+}
+
+// A connecting report that the host did not precede with a tap is an attempt as well (the host may start
+// one itself); one check per spell, which a spell that has ended or been followed by another ignores.
+void MainView::WatchAttempt() {
+  m_AttemptOpen = true;
+  const int attempt = ++m_Attempts;
+  engine::Engine::current()
+      .tweens()
+      .sequence(node())
+      .append_interval(MainApp::Current().m_StillConnectingSeconds)
+      .append_callback([this, attempt] {
+        if (attempt == m_Attempts && m_ConnectState == ConnectState::CONNECTING) {
+          MainApp::Current().ShowNotice(Notice::still_connecting);
+        }
+      });
 }
 
 void MainView::RefreshSpeed() {
@@ -227,6 +257,16 @@ void MainView::ClickTab(std::int32_t index) {
   }
   m_Index = index;
   PaintTabs();
+}
+
+void MainView::ShowCatalogueRetry(bool shown) {
+  if (m_CatalogueRetry == nullptr) {
+    return;
+  }
+  m_CatalogueRetry->set_active(shown);
+  if (m_Hint != nullptr) {
+    m_Hint->set_active(!shown);
+  }
 }
 
 void MainView::PaintTabs() {

@@ -2,6 +2,8 @@
 // reported last and shows it (state text, picture, a progress ring while connecting, a pulse while
 // connected), the selected server's country and flag, the rate readouts and the protocol mode tabs. The
 // connect button only makes a host call; the state changes when the host answers through RefreshState.
+// It also tells, through the notice strip, when an attempt ends unconnected without the user asking and when
+// connecting lasts long, and offers the start-up catalogue's retry on the server card.
 //
 // Errors: host calls that cannot be delivered throw engine::HostCallError.
 #pragma once
@@ -18,6 +20,7 @@ class ConnectionTimer;
 namespace engine {
 class Image;
 class Label;
+class Node;
 }  // namespace engine
 
 /// The flag picture of a country code: "Texture/UI/" and the code in upper case ("de" gives
@@ -40,6 +43,10 @@ class MainView : public engine::Component {
   engine::Label* m_CountryName = nullptr;
   /// Time since the host reported connected, under the state text; optional.
   ConnectionTimer* m_Timer = nullptr;
+  /// The server card's hint, and the retry control shown in its place while the start-up catalogue is
+  /// missing; both optional.
+  engine::Node* m_Hint = nullptr;
+  engine::Node* m_CatalogueRetry = nullptr;
   engine::Label* m_Download = nullptr;
   engine::Label* m_Upload = nullptr;
   /// The progress ring, filled radially; shown only while connecting.
@@ -67,12 +74,16 @@ class MainView : public engine::Component {
   /// any other state: nothing. Changes nothing on the page.
   void ClickConnect();
   /// Takes the page to the reported state; a number outside 0 to 2 is stored and changes nothing else.
+  /// Not connected after an attempt the user did not cancel shows "could not connect"; connecting for the
+  /// controller's still-connecting time shows "still connecting", once per attempt.
   void RefreshState(std::int32_t state);
   /// Animates both readouts to the controller's latest rates.
   void RefreshSpeed();
   /// Selects a protocol mode tab: while connected the switching overlay and, 1.5 s later, the advert of the
   /// tab then selected; otherwise the connect button's action. Selecting the selected tab does nothing.
   void ClickTab(std::int32_t index);
+  /// Shows the catalogue retry on the server card in place of its hint, or the hint again.
+  void ShowCatalogueRetry(bool shown);
 
   /// The selected mode tab.
   std::int32_t Index() const { return m_Index; }
@@ -84,9 +95,16 @@ class MainView : public engine::Component {
   void StartPulse();
   void PaintTabs();
   void AdvanceRing();
+  void WatchAttempt();
 
   bool m_IsProgress = true;
   std::int32_t m_Index = 0;
   /// Ring steps since it was last emptied; counted whole so that 200 steps make exactly one turn.
   int m_RingSteps = 0;
+  /// A connection was asked for, or is being made, and the user has not cancelled it: a not-connected
+  /// report now means it failed.
+  bool m_AttemptOpen = false;
+  /// Counts connecting spells, so that a late still-connecting check knows whether its spell is the one
+  /// still running.
+  int m_Attempts = 0;
 };

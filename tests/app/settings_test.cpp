@@ -10,7 +10,7 @@
 namespace {
 
 TEST(DeploymentSettings, EveryMemberIsOptionalAndTheDefaultsStandForTheMissingOnes) {
-  for (const char* text : {"{}", R"({"catalogue":{},"geolocation":null,"map":{"tiles":null},"http":{},"jni":{}})"}) {
+  for (const char* text : {"{}", R"({"catalogue":{},"geolocation":null,"map":{"tiles":null},"http":{},"jni":{},"notices":{}})"}) {
     SCOPED_TRACE(text);
     const DeploymentSettings settings = parse_deployment_settings(text, "settings.json");
     EXPECT_FALSE(settings.catalogue_url);
@@ -22,6 +22,7 @@ TEST(DeploymentSettings, EveryMemberIsOptionalAndTheDefaultsStandForTheMissingOn
     EXPECT_EQ(settings.http_ca_file, "");
     EXPECT_EQ(settings.jni_class, "");
     EXPECT_EQ(settings.jni_field, "");
+    EXPECT_EQ(settings.still_connecting_seconds, 30.0);
   }
 }
 
@@ -32,7 +33,8 @@ TEST(DeploymentSettings, AFullFileIsTakenAsWrittenAndTheBodyByteForByte) {
     "geolocation": { "url": "http://geo.example.net/json/" },
     "map":         { "tiles": "https://tiles.example.net/{z}/{x}/{y}.png", "zoom": 5 },
     "http":        { "ca_file": "/etc/vpnui/ca.pem" },
-    "jni":         { "class": "com.example.player.PlayerActivity", "field": "currentActivity" }
+    "jni":         { "class": "com.example.player.PlayerActivity", "field": "currentActivity" },
+    "notices":     { "still_connecting_seconds": 12.5 }
   })";
   const DeploymentSettings settings = parse_deployment_settings(text, "settings.json", "/ignored/for/absolute");
   EXPECT_EQ(settings.catalogue_url, "https://catalogue.example.net/");
@@ -43,6 +45,7 @@ TEST(DeploymentSettings, AFullFileIsTakenAsWrittenAndTheBodyByteForByte) {
   EXPECT_EQ(settings.http_ca_file, "/etc/vpnui/ca.pem");
   EXPECT_EQ(settings.jni_class, "com.example.player.PlayerActivity");
   EXPECT_EQ(settings.jni_field, "currentActivity");
+  EXPECT_EQ(settings.still_connecting_seconds, 12.5);
 }
 
 TEST(DeploymentSettings, ABadFileIsOneLineNamingTheFileAndTheMember) {
@@ -74,6 +77,12 @@ TEST(DeploymentSettings, ABadFileIsOneLineNamingTheFileAndTheMember) {
        "conf.json: map.tiles: the tile template has no {y}"},
       {"a CA file that is not text", R"({"http":{"ca_file":true}})", "conf.json: http.ca_file: "},
       {"a JNI class that is not text", R"({"jni":{"class":1}})", "conf.json: jni.class: "},
+      {"a still-connecting time of zero", R"({"notices":{"still_connecting_seconds":0}})",
+       "conf.json: notices.still_connecting_seconds: expected a number of seconds above 0, got 0"},
+      {"a negative still-connecting time", R"({"notices":{"still_connecting_seconds":-3}})",
+       "conf.json: notices.still_connecting_seconds: expected a number of seconds above 0, got -3"},
+      {"a still-connecting time as text", R"({"notices":{"still_connecting_seconds":"30"}})",
+       "conf.json: notices.still_connecting_seconds: "},
       {"a misspelt section", R"({"catalog":{"url":"https://catalogue.example.net/"}})",
        "conf.json: catalog: unknown member"},
       {"an unknown member in a section", R"({"map":{"zoom":3,"center":[0,0]}})", "conf.json: map.center: unknown member"},
