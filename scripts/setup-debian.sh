@@ -10,7 +10,7 @@ packages=(
   libsimdjson-dev libcurl4-openssl-dev libssl-dev openssl libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libfontconfig-dev fontconfig fonts-noto-core fonts-wqy-microhei
-  librsvg2-bin iso-flags-svg
+  librsvg2-bin iso-flags-svg iso-codes
 )
 if [ "${1:-}" = fuzz ]; then
   packages+=(clang libclang-rt-dev)

@@ -40,7 +40,7 @@ void ConnectSuccessView::ShowView() {
   m_Country->set_text(code);
   m_CountryIcon->set_picture(flag_picture(code));
   if (m_CountryName != nullptr) {
-    m_CountryName->set_text(std::string(country_name(code)));
+    m_CountryName->set_text(std::string(localised_country_name(code)));
   }
   m_Download->set_text(kZeroRate);
   m_Upload->set_text(kZeroRate);

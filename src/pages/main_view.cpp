@@ -149,7 +149,7 @@ void MainView::RefreshView() {
   country.set_text(code);
   m_CountryIcon->set_picture(flag_picture(code));
   if (m_CountryName != nullptr) {
-    m_CountryName->set_text(std::string(country_name(code)));
+    m_CountryName->set_text(std::string(localised_country_name(code)));
   }
 }
 

@@ -115,7 +115,7 @@ void VpnNodeView::RefreshView() {
       label->set_text(code);
     }
     if (auto* name = RowPart<engine::Label>(row, "Name")) {
-      name->set_text(std::string(country_name(code)));
+      name->set_text(std::string(localised_country_name(code)));
     }
     if (auto* flag = RowPart<engine::Image>(row, "CountryIcon")) {
       flag->set_picture(flag_picture(code));

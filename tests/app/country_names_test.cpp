@@ -50,3 +50,33 @@ TEST(CountryNames, LooksUpTwoLetterCodesInEitherCase) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CountryNames, FollowTheLanguageAndFallBackToEnglish) {
+  using engine::SystemLanguage;
+  struct Row {
+    const char* code;
+    SystemLanguage language;
+    const char* name;
+  };
+  const Row rows[] = {
+      {"de", SystemLanguage::German, "Deutschland"},
+      {"de", SystemLanguage::French, "Allemagne"},
+      {"de", SystemLanguage::Estonian, "Saksamaa"},
+      {"de", SystemLanguage::ChineseSimplified, "\u5fb7\u56fd"},
+      {"de", SystemLanguage::ChineseTraditional, "\u5fb7\u56fd"},
+      {"de", SystemLanguage::Chinese, "\u5fb7\u56fd"},
+      {"de", SystemLanguage::Other, "Germany"},
+      {"JP", SystemLanguage::German, "Japan"},
+      {"us", SystemLanguage::French, "\u00c9tats-Unis"},
+      {"eu", SystemLanguage::German, "Europ\u00e4ische Union"},
+      {"xx", SystemLanguage::German, ""},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(country_name(row.code, row.language), row.name)
+        << row.code << " in language " << static_cast<int>(row.language);
+  }
+}
+
+}  // namespace

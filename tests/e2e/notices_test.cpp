@@ -138,16 +138,18 @@ TEST_F(HomeE2e, ConnectingWithoutAHostIsTold) {
   }
 }
 
-TEST(NoticeLanguageE2e, NoticesFollowTheLanguage) {
+TEST(NoticeLanguageE2e, NoticesAndCountryNamesFollowTheLanguage) {
   e2e::TempDir dir;
   CatalogueService catalogue(dir.path());
   std::vector<std::string> args = home_e2e::Args(dir.path() / "data", catalogue.config(), std::string("record"));
-  args.insert(args.end(), {"--language", "de"});
+  args.insert(args.end(), {"--language", "fr"});
   Session s(args);
   s.ToHome();
+  EXPECT_EQ(s.Text("MainView.m_Country"), "jp") << "the code stays as the catalogue sends it";
+  EXPECT_EQ(s.Text("MainView.m_CountryName"), "Japon");
   s.Tap("MainView.ClickConnect");
   s.Report(0);
-  EXPECT_EQ(s.Text(kStripText), "Verbindung zu jp fehlgeschlagen");
+  EXPECT_EQ(s.Text(kStripText), "Connexion \u00e0 jp impossible");
 }
 
 // The start-up catalogue missing: the strip says so and the server card offers a retry in place of its hint.
