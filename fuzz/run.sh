@@ -49,6 +49,8 @@ seed() { # NAME CORPUS
       catalogue_envelope >"$corpus/accepted.json" ;;
     host_payload_fuzz)
       cp "$seeds/host_payload/"* "$corpus/" ;;
+    location_answer_fuzz)
+      cp "$seeds/location_answer/"* "$corpus/" ;;
     layout_fuzz)
       cp "$root/assets/layouts/"*.json "$root/assets/layouts/prefabs/"*.json "$corpus/" ;;
     store_fuzz)

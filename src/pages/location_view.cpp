@@ -52,6 +52,21 @@ engine::ComponentType describe_location_view() {
       .done();
 }
 
+engine::Result<LocationData> read_location_answer(std::string_view answer) {
+  auto read = engine::read_json<LocationData>(answer);
+  if (!read) {
+    return engine::failed("the geolocation answer cannot be read: " + read.error());
+  }
+  const LocationData& data = read.value();
+  if (data.status && *data.status != "success") {
+    return engine::failed("the geolocation service reports status " + engine::excerpt(*data.status));
+  }
+  if (std::isnan(data.lat) || std::isnan(data.lon)) {
+    return engine::failed(std::string("the geolocation answer has no lat or no lon"));
+  }
+  return read;
+}
+
 std::string coordinate_text(double value) {
   char buffer[32];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 15);
@@ -87,20 +102,12 @@ void LocationView::Apply(bool failed, const std::string& answer) {
     engine::log_line("LocationView: the geolocation request failed: " + engine::excerpt(answer));
     return;
   }
-  const auto read = engine::read_json<LocationData>(answer);
+  const auto read = read_location_answer(answer);
   if (!read) {
-    engine::log_line("LocationView: the geolocation answer cannot be read: " + read.error());
+    engine::log_line("LocationView: " + read.error());
     return;
   }
   const LocationData& data = read.value();
-  if (data.status && *data.status != "success") {
-    engine::log_line("LocationView: the geolocation service reports status " + engine::excerpt(*data.status));
-    return;
-  }
-  if (std::isnan(data.lat) || std::isnan(data.lon)) {
-    engine::log_line("LocationView: the geolocation answer has no lat or no lon");
-    return;
-  }
   m_Region->set_text(data.regionName.value_or(std::string()));
   m_City->set_text(data.city.value_or(std::string()));
   m_Country->set_text(data.country.value_or(std::string()));

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "engine/core/result.hpp"
 #include "engine/json/json_record.hpp"
 #include "engine/map/tile_cache.hpp"
 #include "engine/scene/component.hpp"
@@ -47,6 +48,10 @@ struct LocationData {
                       engine::json_field("status", &LocationData::status)};
   }
 };
+
+/// Reads a geolocation answer: the location, or why it is none (the answer cannot be read, its status is
+/// not "success", it has no lat or no lon) as the text the page logs after "LocationView: ".
+engine::Result<LocationData> read_location_answer(std::string_view answer);
 
 /// A coordinate in general decimal form with at most 15 significant digits and no trailing zeros
 /// (37.751 gives "37.751", 0 gives "0").
