@@ -150,6 +150,7 @@ FrameReport Engine::run_frame() {
   guarded("end of frame", [&] { tree_.apply_pending(); });
   // Last, so that the next frame's hit tests, the drawing and automation reads all see one arrangement.
   arrange_layouts(tree_);
+  ui_.settle_focus();
   return {tree_.take_changed()};
 }
 

@@ -28,6 +28,16 @@ void UiInput::handle(const InputEvent& event) {
         gesture->wheel(event.at, event.notches);
       }
       return;
+    case InputEvent::Kind::focus_next:
+    case InputEvent::Kind::focus_previous:
+      focus_.step(tree_, event.kind == InputEvent::Kind::focus_next);
+      return;
+    case InputEvent::Kind::activate_down:
+      activate_press();
+      return;
+    case InputEvent::Kind::activate_up:
+      activate_release();
+      return;
     case InputEvent::Kind::back_up:
       return;
   }
@@ -53,6 +63,8 @@ void UiInput::unpress() {
 
 void UiInput::press(Vec2 at) {
   unpress();
+  key_hold_ = false;
+  focus_.drop();
   const Hit hit = hit_at(tree_, at);
   pressed_ = hit.button;
   pressed_node_ = hit.button == nullptr ? std::weak_ptr<Node>{} : hit.button->node().weak_from_this();
@@ -92,8 +104,36 @@ void UiInput::release(Vec2 at) {
   if (!tap || under == nullptr || under != pressed) {
     return;
   }
-  last_click_ = Click{under->binding(), under->argument()};
-  under->click();
+  click(*under);
+}
+
+void UiInput::activate_press() {
+  unpress();
+  key_hold_ = false;
+  if (Button* button = focus_.focused()) {
+    key_hold_ = true;
+    pressed_ = button;
+    pressed_node_ = button->node().weak_from_this();
+    button->set_pressed(true);
+  }
+}
+
+// A pointer press may have taken the hold over since the key went down (then the key lets go of nothing),
+// and the focus may have moved on (then the held control is let go without a click).
+void UiInput::activate_release() {
+  if (!std::exchange(key_hold_, false)) {
+    return;
+  }
+  Button* pressed = pressed_button();
+  unpress();
+  if (pressed != nullptr && pressed == focus_.focused()) {
+    click(*pressed);
+  }
+}
+
+void UiInput::click(Button& button) {
+  last_click_ = Click{button.binding(), button.argument()};
+  button.click();
 }
 
 std::optional<Click> UiInput::take_last_click() { return std::exchange(last_click_, std::nullopt); }

@@ -23,6 +23,13 @@ constexpr float kEdgeMargin = 1.0F;
 // Beyond this many separate regions, one region around all of them is cheaper to paint.
 constexpr std::size_t kMaxRegions = 8;
 
+// The keyboard focus ring: a band this thick, this far outside the focused control, in a blue that stands
+// out on the app's dark and light pages alike. Its four sides are items of their own, named by these.
+constexpr float kRingGap = 6.0F;
+constexpr float kRingWidth = 6.0F;
+constexpr Color kRingColour{0.24F, 0.62F, 1.0F, 1.0F};
+constexpr char kRingSides[4] = {};
+
 void add_region(std::vector<ScreenRect>& regions, ScreenRect rect) {
   rect = rect.intersected(kDesignArea);
   if (rect.empty()) {
@@ -134,6 +141,7 @@ PictureDraw SceneDrawer::Item::picture_draw() const {
 }
 
 void SceneDrawer::collect(const SceneTree& tree, std::vector<Item>& out) {
+  std::optional<ScreenRect> ring;
   std::function<void(const Node&, const WorldTransform&, const std::optional<ScreenRect>&)> visit =
       [&](const Node& node, const WorldTransform& parent, const std::optional<ScreenRect>& clip) {
     if (!node.active_self() || node.destroy_requested()) {
@@ -192,6 +200,9 @@ void SceneDrawer::collect(const SceneTree& tree, std::vector<Item>& out) {
         add(canvas_.text_bounds(draw).padded(kEdgeMargin), label, draw);
       }
     }
+    if (const Button* button = node.get_component<Button>(); button != nullptr && button->focused()) {
+      ring = rect;
+    }
     std::optional<ScreenRect> inner = clip;
     if (node.get_component<ScrollView>() != nullptr) {
       inner = clip ? clip->intersected(rect) : rect;
@@ -202,6 +213,20 @@ void SceneDrawer::collect(const SceneTree& tree, std::vector<Item>& out) {
   };
   for (const Node* root : tree.roots()) {
     visit(*root, WorldTransform{}, std::nullopt);
+  }
+  // Over everything, so that no sibling drawn later hides where the keyboard is.
+  if (ring && !ring->empty()) {
+    const ScreenRect outer = ring->padded(kRingGap + kRingWidth);
+    const ScreenRect sides[4] = {{outer.x, outer.y, outer.w, kRingWidth},
+                                 {outer.x, outer.bottom() - kRingWidth, outer.w, kRingWidth},
+                                 {outer.x, outer.y, kRingWidth, outer.h},
+                                 {outer.right() - kRingWidth, outer.y, kRingWidth, outer.h}};
+    for (std::size_t i = 0; i < 4; ++i) {
+      PictureDraw draw;
+      draw.rect = sides[i];
+      draw.tint = kRingColour;
+      out.emplace_back(&kRingSides[i], draw, sides[i].padded(kEdgeMargin));
+    }
   }
 }
 

@@ -113,6 +113,13 @@ void Button::set_action(std::string binding, std::optional<int> argument, std::f
 
 void Button::set_pressed_picture(std::string path) { pressed_picture_ = std::move(path); }
 
+void Button::set_focused(bool focused) {
+  if (focused_ != focused) {
+    focused_ = focused;
+    changed();
+  }
+}
+
 void Button::set_pressed(bool pressed) {
   if (pressed_ == pressed) {
     return;

@@ -107,6 +107,9 @@ class Button final : public Widget {
   bool pressed() const { return pressed_; }
   /// The input dispatch holds or lets go of the control.
   void set_pressed(bool pressed);
+  /// Whether the keyboard works on the control (the drawer rings it); the keyboard focus sets it.
+  bool focused() const { return focused_; }
+  void set_focused(bool focused);
   void set_action(std::string binding, std::optional<int> argument, std::function<void()> action);
   const std::string& binding() const { return binding_; }
   std::optional<int> argument() const { return argument_; }
@@ -125,6 +128,7 @@ class Button final : public Widget {
   Color released_color_;
   Color pressed_color_;
   bool pressed_ = false;
+  bool focused_ = false;
 };
 
 /// Stacks its active children from the top of its rectangle downwards, in sibling order, each child's

@@ -249,12 +249,32 @@ Finish tap_at(AutomationServer& server, const Request& r, JsonWriter&) {
 }
 
 Finish key(AutomationServer& server, const Request& r, JsonWriter&) {
+  using Kind = engine::InputEvent::Kind;
   const std::string name = *text_arg(r, "key");
-  if (name != "back") {
-    throw CommandError("unknown key \"" + name + "\" (back)");
+  engine::Engine& engine = server.engine();
+  if (name == "back") {
+    engine.queue_input({Kind::back_up, {}});
+    return [](JsonWriter&) {};
   }
-  server.engine().queue_input({engine::InputEvent::Kind::back_up, {}});
-  return [](JsonWriter&) {};
+  if (name == "tab" || name == "shift+tab") {
+    engine.queue_input({name == "tab" ? Kind::focus_next : Kind::focus_previous, {}});
+    return [&engine](JsonWriter& out) {
+      const engine::Button* focused = engine.ui().focused();
+      out.key("focus");
+      focused != nullptr ? out.value(std::string_view(focused->binding())) : out.null();
+    };
+  }
+  if (name == "enter" || name == "space") {
+    engine.ui().take_last_click();
+    engine.queue_input({Kind::activate_down, {}});
+    engine.queue_input({Kind::activate_up, {}});
+    return [&engine](JsonWriter& out) {
+      const std::optional<engine::Click> hit = engine.ui().take_last_click();
+      out.key("hit");
+      hit ? out.value(std::string_view(hit->binding)) : out.null();
+    };
+  }
+  throw CommandError("unknown key \"" + name + "\" (back, tab, shift+tab, enter, space)");
 }
 
 Finish get(AutomationServer& server, const Request& r, JsonWriter& out) {
@@ -367,7 +387,7 @@ const std::vector<CommandEntry>& AutomationServer::commands() {
        {{"x", Kind::number, true, "design units from the centre, right positive"},
         {"y", Kind::number, true, "design units from the centre, up positive"}},
        tap_at},
-      {"key", "press and release a key", {{"key", Kind::text, true, "back"}}, key},
+      {"key", "press and release a key", {{"key", Kind::text, true, "back, tab, shift+tab, enter or space"}}, key},
       {"drag",
        "press, move every frame along a line and release (manual clock); answers the binding that took it as a "
        "tap and the frames run",

@@ -533,9 +533,14 @@ class WindowDisplay final : public Display {
                                                                event.tfinger.y * static_cast<float>(out_h))});
         }
         break;
+      case SDL_KEYDOWN:
+        take_key_down(event.key, events);
+        break;
       case SDL_KEYUP:
         if (event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_AC_BACK) {
           events.push_back({Kind::back_up, {}});
+        } else if (is_activate_key(event.key.keysym.sym)) {
+          events.push_back({Kind::activate_up, {}});
         }
         break;
       default:
@@ -560,6 +565,19 @@ class WindowDisplay final : public Display {
         break;
       default:
         break;
+    }
+  }
+
+  // Tab steps the focus (again while held down, as desktops do); Enter and Space press the focused control
+  // once however long they are held.
+  static bool is_activate_key(SDL_Keycode key) { return key == SDLK_RETURN || key == SDLK_KP_ENTER || key == SDLK_SPACE; }
+
+  static void take_key_down(const SDL_KeyboardEvent& key, std::vector<engine::InputEvent>& events) {
+    using Kind = engine::InputEvent::Kind;
+    if (key.keysym.sym == SDLK_TAB) {
+      events.push_back({(key.keysym.mod & KMOD_SHIFT) != 0 ? Kind::focus_previous : Kind::focus_next, {}});
+    } else if (is_activate_key(key.keysym.sym) && key.repeat == 0) {
+      events.push_back({Kind::activate_down, {}});
     }
   }
 

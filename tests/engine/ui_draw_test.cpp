@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -282,6 +283,43 @@ TEST_F(DrawTest, ManySmallChangesBecomeOneRegion) {
   for (Node* d : dots) {
     const float x = 540.0F + d->position().x - 10.0F;
     EXPECT_TRUE(covers(canvas.regions, {x, 1830, 20, 40})) << "old and new place";
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The keyboard focus ring: a plain band around the focused control, drawn over everything, repainted where it
+// was when the focus goes.
+TEST_F(DrawTest, TheFocusedControlIsRingedOverEverythingElse) {
+  engine::Button& button = scene.button->add_component<engine::Button>();
+  first_draw();
+  button.set_focused(true);
+  drawer.draw(scene.tree);
+  ASSERT_FALSE(canvas.regions.empty());
+  ASSERT_GE(canvas.pictures.size(), 4U);
+  const std::vector<std::string>& last_region = canvas.drawn.back();
+  ASSERT_GE(last_region.size(), 4U);
+  EXPECT_EQ(std::vector<std::string>(last_region.end() - 4, last_region.end()),
+            std::vector<std::string>(4, "solid")) << "the ring is drawn last";
+  ScreenRect ring;
+  for (auto it = canvas.pictures.end() - 4; it != canvas.pictures.end(); ++it) {
+    ring = ring.united(it->rect);
+    EXPECT_EQ(it->tint.a, 1.0F);
+  }
+  EXPECT_LT(ring.x, kButton.x);
+  EXPECT_LT(ring.y, kButton.y);
+  EXPECT_GT(ring.right(), kButton.right());
+  EXPECT_GT(ring.bottom(), kButton.bottom());
+  EXPECT_LT(ring.area(), 1.5F * kButton.area()) << "a ring close around the control, not the page";
+
+  canvas.clear();
+  button.set_focused(false);
+  drawer.draw(scene.tree);
+  EXPECT_TRUE(covers(canvas.regions, ring)) << "the ring's place is repainted without it";
+  for (const auto& region : canvas.drawn) {
+    EXPECT_EQ(std::count(region.begin(), region.end(), "solid"), 0);
   }
 }
 

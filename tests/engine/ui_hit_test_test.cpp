@@ -271,6 +271,120 @@ TEST(UiInput, AFailingActionStillCountsAsTheClick) {
   EXPECT_EQ(click->binding, "MainView.ClickConnect");
 }
 
+engine::InputEvent key(engine::InputEvent::Kind kind) { return {kind, {}}; }
+
+// The binding (and argument) of every control Tab stops at, from no focus, until it comes round again.
+std::vector<std::string> tab_round(engine::UiInput& input, engine::InputEvent::Kind direction) {
+  std::vector<std::string> seen;
+  for (int i = 0; i < 10; ++i) {
+    input.handle(key(direction));
+    const Button* focused = input.focused();
+    const std::string name = focused == nullptr ? "none"
+                                                : focused->binding() +
+                                                      (focused->argument() ? "/" + std::to_string(*focused->argument()) : "");
+    if (!seen.empty() && name == seen.front()) {
+      break;
+    }
+    seen.push_back(name);
+  }
+  return seen;
+}
+
+TEST(KeyboardFocus, TabStepsThroughTheControlsATapCouldReachInDrawOrder) {
+  using Kind = engine::InputEvent::Kind;
+  struct Case {
+    const char* name;
+    std::function<void(HitTestScene&)> arrange;
+    Kind direction;
+    std::vector<std::string> round;
+  };
+  const std::vector<Case> cases = {
+      {"the home page forwards", {}, Kind::focus_next, {"MainView.ClickConnect", "MainView.ClickTab/0", "MainView.ClickTab/1"}},
+      {"the home page backwards", {}, Kind::focus_previous, {"MainView.ClickTab/1", "MainView.ClickTab/0", "MainView.ClickConnect"}},
+      {"a hidden control is skipped", [](HitTestScene& s) { s.tab0->set_active(false); }, Kind::focus_next,
+       {"MainView.ClickConnect", "MainView.ClickTab/1"}},
+      {"a control off the screen is skipped", [](HitTestScene& s) { s.tab1->set_position({2000, 0, 0}); }, Kind::focus_next,
+       {"MainView.ClickConnect", "MainView.ClickTab/0"}},
+      {"a covered control is skipped",
+       [](HitTestScene& s) { s.add_button(*s.canvas, "Cover", {-300, -800}, {220, 120}, "Cover.Click"); }, Kind::focus_next, {"MainView.ClickConnect", "MainView.ClickTab/1", "Cover.Click"}},
+      {"only the topmost page's controls", [](HitTestScene& s) { s.page->set_active(true); }, Kind::focus_next,
+       {"PageView.ClickClose"}},
+      {"nothing to reach", [](HitTestScene& s) { s.canvas->set_active(false); }, Kind::focus_next, {"none"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HitTestScene scene;
+    if (c.arrange) {
+      c.arrange(scene);
+    }
+    engine::UiInput input(scene.tree);
+    EXPECT_EQ(tab_round(input, c.direction), c.round);
+    EXPECT_TRUE(scene.clicks.empty()) << "moving the focus presses nothing";
+  }
+}
+
+TEST(KeyboardFocus, EnterPressesTheFocusedControlAsAFingerWould) {
+  using Kind = engine::InputEvent::Kind;
+  HitTestScene scene;
+  engine::Image& face = scene.connect->add_component<engine::Image>();
+  engine::UiInput input(scene.tree);
+  input.handle(key(Kind::activate_down));
+  input.handle(key(Kind::activate_up));
+  EXPECT_TRUE(scene.clicks.empty()) << "without a focus the key presses nothing";
+
+  input.handle(key(Kind::focus_next));
+  ASSERT_EQ(input.focused(), scene.connect->get_component<Button>());
+  EXPECT_TRUE(input.focused()->focused());
+  input.handle(key(Kind::activate_down));
+  EXPECT_EQ(scene.connect->scale(), engine::Vec3::all(Button::kPressedScale)) << "held, it looks pressed";
+  EXPECT_FLOAT_EQ(face.color().r, Button::kPressedShade);
+  EXPECT_TRUE(scene.clicks.empty()) << "a press alone does not click";
+  input.handle(key(Kind::activate_up));
+  EXPECT_EQ(scene.clicks, std::vector<std::string>{"MainView.ClickConnect"});
+  ASSERT_TRUE(input.take_last_click().has_value());
+  EXPECT_EQ(scene.connect->scale(), engine::Vec3::all(1.0F));
+  EXPECT_EQ(input.focused(), scene.connect->get_component<Button>()) << "the focus stays for the next press";
+
+  input.handle(key(Kind::activate_down));
+  input.handle(key(Kind::focus_next));
+  input.handle(key(Kind::activate_up));
+  EXPECT_EQ(scene.clicks.size(), 1U) << "let go after the focus moved on, the held control is not clicked";
+  EXPECT_EQ(scene.connect->scale(), engine::Vec3::all(1.0F));
+
+  input.handle(key(Kind::activate_down));
+  input.handle(down({0, 0}));
+  EXPECT_EQ(input.focused(), nullptr) << "a pointer press drops the focus";
+  EXPECT_FALSE(scene.tab0->get_component<Button>()->focused()) << "and its ring";
+  input.handle(key(Kind::activate_up));
+  EXPECT_EQ(scene.clicks.size(), 1U) << "the key lets go of nothing the pointer holds";
+  EXPECT_EQ(scene.connect->scale(), engine::Vec3::all(Button::kPressedScale));
+  input.handle(up({0, 0}));
+  EXPECT_EQ(scene.clicks.size(), 2U);
+}
+
+TEST(KeyboardFocus, AFocusThatCanNoLongerBeReachedIsDropped) {
+  using Kind = engine::InputEvent::Kind;
+  HitTestScene scene;
+  engine::UiInput input(scene.tree);
+  input.handle(key(Kind::focus_next));
+  input.settle_focus();
+  EXPECT_EQ(input.focused(), scene.connect->get_component<Button>()) << "still reachable, it stays";
+
+  scene.page->set_active(true);
+  input.settle_focus();
+  EXPECT_EQ(input.focused(), nullptr) << "a page opened over it";
+  EXPECT_FALSE(scene.connect->get_component<Button>()->focused());
+  input.handle(key(Kind::focus_next));
+  EXPECT_EQ(input.focused(), scene.close->get_component<Button>()) << "the next Tab starts on the new page";
+
+  scene.close->destroy();
+  scene.tree.apply_pending();
+  EXPECT_EQ(input.focused(), nullptr) << "a destroyed control is no focus";
+  input.handle(key(Kind::activate_down));
+  input.handle(key(Kind::activate_up));
+  EXPECT_TRUE(scene.clicks.empty());
+}
+
 // The engine's frame ends with the arrangement of layouts, after every change the frame made, so that the
 // next frame's taps and any read in between see the stacked places.
 TEST(EngineInput, TapsHitTheRowsWhereTheLastFrameArrangedThem) {

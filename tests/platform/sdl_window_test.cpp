@@ -260,6 +260,46 @@ TEST_F(WindowTest, EscapeIsTheBackKeyAndClosingEndsTheLoop) {
   EXPECT_FALSE(display->take_events(events));
 }
 
+TEST_F(WindowTest, TabStepsTheFocusAndEnterOrSpaceHeldAndLetGoPressIt) {
+  using Kind = engine::InputEvent::Kind;
+  struct Row {
+    const char* name;
+    Uint32 type;
+    SDL_Keycode key;
+    Uint16 mod;
+    Uint8 repeat;
+    std::vector<Kind> kinds;
+  };
+  const Row rows[] = {
+      {"Tab", SDL_KEYDOWN, SDLK_TAB, KMOD_NONE, 0, {Kind::focus_next}},
+      {"Tab held repeats", SDL_KEYDOWN, SDLK_TAB, KMOD_NONE, 1, {Kind::focus_next}},
+      {"Shift+Tab", SDL_KEYDOWN, SDLK_TAB, KMOD_LSHIFT, 0, {Kind::focus_previous}},
+      {"Tab let go", SDL_KEYUP, SDLK_TAB, KMOD_NONE, 0, {}},
+      {"Enter down", SDL_KEYDOWN, SDLK_RETURN, KMOD_NONE, 0, {Kind::activate_down}},
+      {"Enter held does not press again", SDL_KEYDOWN, SDLK_RETURN, KMOD_NONE, 1, {}},
+      {"Enter up", SDL_KEYUP, SDLK_RETURN, KMOD_NONE, 0, {Kind::activate_up}},
+      {"keypad Enter", SDL_KEYDOWN, SDLK_KP_ENTER, KMOD_NONE, 0, {Kind::activate_down}},
+      {"Space up", SDL_KEYUP, SDLK_SPACE, KMOD_NONE, 0, {Kind::activate_up}},
+      {"another key", SDL_KEYDOWN, SDLK_a, KMOD_NONE, 0, {}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    SDL_Event key{};
+    key.type = row.type;
+    key.key.keysym.sym = row.key;
+    key.key.keysym.mod = row.mod;
+    key.key.repeat = row.repeat;
+    SDL_PushEvent(&key);
+    std::vector<engine::InputEvent> events;
+    ASSERT_TRUE(display->take_events(events));
+    std::vector<Kind> kinds;
+    for (const engine::InputEvent& e : events) {
+      kinds.push_back(e.kind);
+    }
+    EXPECT_EQ(kinds, row.kinds);
+  }
+}
+
 TEST_F(WindowTest, AScreenshotOfTheWindowShowsTheFrameAtItsSize) {
   frame();
   const fs::path file = fs::temp_directory_path() / ("vpnui-window-" + std::to_string(getpid()) + ".png");
