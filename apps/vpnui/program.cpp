@@ -8,6 +8,7 @@
 #include <string>
 #include <variant>
 
+#include "apps/vpnui/asset_dirs.hpp"
 #include "apps/vpnui/background_http.hpp"
 #include "apps/vpnui/frame_loop.hpp"
 #include "apps/vpnui/stop_signals.hpp"
@@ -46,8 +47,14 @@ class SetupError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-const std::filesystem::path kLayoutDir = std::filesystem::path(VPNUI_ASSETS_DIR) / "layouts";
-const std::filesystem::path kPictureDir = VPNUI_PICTURE_DIR;
+AssetDirs locate_assets() {
+  engine::Result<AssetDirs> dirs = find_asset_dirs(own_executable(), VPNUI_ASSETS_DIR, VPNUI_PICTURE_DIR);
+  if (!dirs) {
+    throw SetupError(dirs.error());
+  }
+  engine::log_line("assets: layouts in " + dirs->layouts.string() + ", pictures in " + dirs->pictures.string());
+  return std::move(*dirs);
+}
 
 DeploymentSettings read_settings(const platform::Options& options) {
   if (!options.config) {
@@ -60,9 +67,9 @@ DeploymentSettings read_settings(const platform::Options& options) {
   }
 }
 
-engine::Layout read_layout(const std::string& scene, const engine::ComponentTypes& types) {
+engine::Layout read_layout(const AssetDirs& assets, const std::string& scene, const engine::ComponentTypes& types) {
   try {
-    return engine::Layout::read_scene(kLayoutDir / (scene + ".json"), types);
+    return engine::Layout::read_scene(assets.layouts / (scene + ".json"), types);
   } catch (const engine::LayoutError& e) {
     throw SetupError(e.what());
   }
@@ -82,13 +89,13 @@ void window_size_from_environment(platform::DisplayOptions& display_options) {
 
 /// Starts the loopback demo services when the settings leave an endpoint to them (always in the demo run)
 /// and fills those endpoints in.
-std::unique_ptr<platform::DemoServices> start_demo_services(DeploymentSettings& settings) {
+std::unique_ptr<platform::DemoServices> start_demo_services(const AssetDirs& assets, DeploymentSettings& settings) {
   if (settings.catalogue_url && settings.geolocation_url) {
     return nullptr;
   }
   std::unique_ptr<platform::DemoServices> demo;
   try {
-    const std::filesystem::path catalogue = std::filesystem::path(VPNUI_ASSETS_DIR) / "demo" / "catalogue.json";
+    const std::filesystem::path catalogue = assets.demo / "catalogue.json";
     demo = std::make_unique<platform::DemoServices>(platform::DemoServices::read_catalogue_file(catalogue.string()));
   } catch (const std::runtime_error& e) {
     throw SetupError(std::string("demo services: ") + e.what());
@@ -109,9 +116,8 @@ ProgramClock make_clock(const platform::Options& options) {
   return ProgramClock(std::in_place_type<engine::RealClock>);
 }
 
-engine::HostContract read_contract() {
-  engine::Result<engine::HostContract> contract =
-      engine::read_host_contract(std::filesystem::path(VPNUI_ASSETS_DIR) / "host" / "contract.json");
+engine::HostContract read_contract(const AssetDirs& assets) {
+  engine::Result<engine::HostContract> contract = engine::read_host_contract(assets.host / "contract.json");
   if (!contract) {
     throw SetupError(contract.error());
   }
@@ -214,18 +220,19 @@ void register_readouts(platform::Readouts& readouts) {
 
 int run_checked(const platform::Options& options) {
   DeploymentSettings settings = read_settings(options);
+  const AssetDirs assets = locate_assets();
   engine::ComponentTypes component_types;
   register_components(component_types);
-  const engine::Layout splash_layout = read_layout("Splash", component_types);
-  const engine::Layout main_layout = read_layout("Main", component_types);
-  const engine::HostContract contract = read_contract();
-  engine::Templates templates(kLayoutDir / "prefabs", component_types);
+  const engine::Layout splash_layout = read_layout(assets, "Splash", component_types);
+  const engine::Layout main_layout = read_layout(assets, "Main", component_types);
+  const engine::HostContract contract = read_contract(assets);
+  engine::Templates templates(assets.layouts / "prefabs", component_types);
   try {
     templates.load("Prefab/ListItem");
   } catch (const engine::LayoutError& e) {
     throw SetupError(e.what());
   }
-  const std::unique_ptr<platform::DemoServices> demo_services = start_demo_services(settings);
+  const std::unique_ptr<platform::DemoServices> demo_services = start_demo_services(assets, settings);
   AndroidControl::Instance().SetPlatform(running_platform(options.host_choice()));
 
   // Declared in this order so that everything the engine's components may reach while the engine goes
@@ -265,7 +272,7 @@ int run_checked(const platform::Options& options) {
     }
   });
 
-  engine::PictureStore pictures(kPictureDir);
+  engine::PictureStore pictures(assets.pictures);
   if (location.tiles) {
     pictures.set_tile_cache_dir(location.tiles->dir);
   }

@@ -190,7 +190,8 @@ JniHost::JniHost(JavaVM* vm, JniSettings settings, engine::HostBacklog::Expendab
     const jclass messages = env->FindClass(jni_class_name(settings_.messages_class).c_str());
     if (messages == nullptr) {
       throw std::runtime_error("JNI host: message class " + settings_.messages_class + " not found (" +
-                               take_exception(env) + ")");
+                               take_exception(env) + "): the class path needs it and the player class " +
+                               settings_.player_class + ", as vpnui-host.jar holds them");
     }
     char name[] = "send";
     char signature[] = "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V";

@@ -81,6 +81,10 @@ TEST(CommandLineE2e, BadArgumentsAndSettingsEndWithStatusTwoOneLineAndNothingWri
       {{"--config", fifo_ca.string()}, fifo.string() + "\" cannot be read: is not a regular file"},
       {{"--config", endless_ca.string()}, "/dev/zero\" cannot be read: is not a regular file"},
       {{"--headless", "--automation", "unix:" + (dir.path() / "no" / "such" / "dir" / "s").string()}, "--automation unix:"},
+      {{"--headless", "--host", "jni:" + (dir.path() / "no-classes").string()},
+       "message class net.vpnui.player.HostMessages not found (java.lang.NoClassDefFoundError: "
+       "net/vpnui/player/HostMessages): the class path needs it and the player class net.vpnui.player.VpnuiPlayer, "
+       "as vpnui-host.jar holds them"},
   };
   for (const Row& row : rows) {
     std::vector<std::string> args{"--data-dir", data.string()};

@@ -21,11 +21,13 @@ using engine::HostMessage;
 using Longs = std::vector<std::int64_t>;
 using namespace std::string_literals;
 
-const std::string kClassPath = VPNUI_BINARY_DIR "/tests/java-classes";
+const std::string kTestClasses = VPNUI_BINARY_DIR "/tests/java-classes";
+// The test classes first: their player class stands in for the jar's.
+const std::string kClassPath = kTestClasses + ":" VPNUI_BINARY_DIR "/java/vpnui-host.jar";
 
 JavaVM* test_vm() {
-  if (!std::filesystem::exists(kClassPath + "/net/vpnui/test/TestActivity.class")) {
-    throw std::runtime_error("the Java test classes are not built in " + kClassPath);
+  if (!std::filesystem::exists(kTestClasses + "/net/vpnui/test/TestActivity.class")) {
+    throw std::runtime_error("the Java test classes are not built in " + kTestClasses);
   }
   return platform::created_java_vm(kClassPath);
 }
