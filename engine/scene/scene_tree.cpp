@@ -140,9 +140,12 @@ void SceneTree::run_frame_steps() {
   }
 }
 
+// A start runs only in a frame's steps, so a component waiting for its start needs one: without it an idle loop
+// would sleep past a scene load, and the new scene would stand as laid out until something else woke it.
 bool SceneTree::wants_frames() const {
   const auto components = active_components();
-  return std::any_of(components.begin(), components.end(), [](const Component* c) { return c->wants_frames(); });
+  return std::any_of(components.begin(), components.end(),
+                     [](const Component* c) { return (c->awoken() && !c->started()) || c->wants_frames(); });
 }
 
 void SceneTree::destroy_subtree(Node& node) {

@@ -50,7 +50,7 @@ class SceneTree {
   void run_frame_steps();
   /// Destroys the nodes marked for destruction, then performs a pending scene load.
   void apply_pending();
-  /// True when any component asks for per-frame steps.
+  /// True when any component asks for per-frame steps, or an awoken component on a shown node has yet to start.
   bool wants_frames() const;
 
   void mark_changed() { changed_ = true; }

@@ -129,6 +129,27 @@ TEST_F(SceneTest, SiblingOrderChanges) {
   EXPECT_EQ(engine.tree().find("Pages/A")->sibling_index(), 3);
 }
 
+// An idle loop sleeps until next_due: a scene loaded (or a page shown) at the end of a frame must still get the
+// frame that starts it, or it stands as laid out until something else wakes the loop.
+TEST_F(SceneTest, AComponentWaitingForItsStartMakesAFrameDue) {
+  engine.tree().register_scene("S", [](engine::SceneTree& tree) {
+    auto& root = tree.add_root("Root");
+    root.add_component<Probe>("root");
+    auto& hidden = root.add_child("Hidden");
+    hidden.set_active(false);
+    hidden.add_component<Probe>("hidden");
+  });
+  engine.tree().load_scene("S");
+  EXPECT_TRUE(engine.tree().wants_frames());
+  EXPECT_EQ(engine.next_due(), engine.time());
+  engine.run_frame();
+  EXPECT_FALSE(engine.tree().wants_frames()) << "started, and the hidden page waits for nothing";
+  engine.tree().find("Root/Hidden")->set_active(true);
+  EXPECT_TRUE(engine.tree().wants_frames());
+  engine.run_frame();
+  EXPECT_FALSE(engine.tree().wants_frames());
+}
+
 TEST_F(SceneTest, SceneLoadedDuringAFrameReplacesTheSceneAtItsEndAndKeptObjectsSurvive) {
   engine.tree().register_scene("Splash", [](engine::SceneTree& tree) {
     tree.add_root("Logo").add_component<Probe>("logo");
