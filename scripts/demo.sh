@@ -17,7 +17,10 @@ fi
 
 out="$(cd "$build" && pwd)/demo-screenshots"
 rm -rf "$out" && mkdir -p "$out/data"
-coproc APP { "$program" --demo --headless --clock manual --automation stdio --data-dir "$out/data" 2>"$out/log.txt"; }
+# One headless run on the manual clock; later runs append to the same log.
+start() {
+  coproc APP { "$program" --demo --headless --clock manual --automation stdio --data-dir "$out/data" "$@" 2>>"$out/log.txt"; }
+}
 id=0
 ask() {
   id=$((id + 1))
@@ -32,6 +35,7 @@ ask() {
 shot() { ask "\"cmd\":\"screenshot\",\"path\":\"$out/$1.png\""; echo "  $out/$1.png"; }
 
 echo "no display: running the demo headless; screenshots:"
+start
 ask '"cmd":"advance","seconds":1.5'; shot 1-splash
 ask '"cmd":"advance","seconds":4'; shot 2-terms
 ask '"cmd":"key","key":"back"'
@@ -50,12 +54,22 @@ ask '"cmd":"tap","op":"MainView.ClickConnect"'
 ask '"cmd":"advance","seconds":1'; shot 6-connecting
 ask '"cmd":"advance","seconds":2'; shot 7-connected-summary
 ask '"cmd":"key","key":"back"'
-ask '"cmd":"advance","seconds":2'; shot 8-connected-home
+ask '"cmd":"advance","seconds":62.5'; shot 8-connected-home
 ask '"cmd":"tap","op":"MainView.ClickTab","arg":1'
 ask '"cmd":"advance","seconds":0.5'; shot 9-switching-overlay
 ask '"cmd":"advance","seconds":1.5'
 ask '"cmd":"tap","op":"MainView.ClickConnect"'
 ask '"cmd":"advance","seconds":1'; shot 10-disconnected
+ask '"cmd":"quit"'
+wait "$APP_PID" 2>/dev/null || true
+
+# The desktop build without a host: the terms were closed above, so the home page shows at once.
+start --host none
+ask '"cmd":"advance","seconds":6'
+sleep 1  # the demo catalogue answers in real time
+ask '"cmd":"advance","seconds":0.5'
+ask '"cmd":"tap","op":"MainView.ClickConnect"'
+ask '"cmd":"advance","seconds":0.5'; shot 11-notice-no-service
 ask '"cmd":"quit"'
 wait "$APP_PID" 2>/dev/null || true
 echo "the app's log: $out/log.txt"
