@@ -81,10 +81,6 @@ TEST(CommandLineE2e, BadArgumentsAndSettingsEndWithStatusTwoOneLineAndNothingWri
       {{"--config", fifo_ca.string()}, fifo.string() + "\" cannot be read: is not a regular file"},
       {{"--config", endless_ca.string()}, "/dev/zero\" cannot be read: is not a regular file"},
       {{"--headless", "--automation", "unix:" + (dir.path() / "no" / "such" / "dir" / "s").string()}, "--automation unix:"},
-      {{"--headless", "--host", "jni:" + (dir.path() / "no-classes").string()},
-       "message class net.vpnui.player.HostMessages not found (java.lang.NoClassDefFoundError: "
-       "net/vpnui/player/HostMessages): the class path needs it and the player class net.vpnui.player.VpnuiPlayer, "
-       "as vpnui-host.jar holds them"},
   };
   for (const Row& row : rows) {
     std::vector<std::string> args{"--data-dir", data.string()};
@@ -100,6 +96,24 @@ TEST(CommandLineE2e, BadArgumentsAndSettingsEndWithStatusTwoOneLineAndNothingWri
     EXPECT_FALSE(std::filesystem::exists(data)) << row.args.front() << " wrote the data dir";
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "a.png"));
   }
+}
+
+TEST(CommandLineE2e, AJavaClassPathWithoutTheHostClassesNamesWhatItNeeds) {
+  e2e::TempDir dir;
+  const std::filesystem::path data = dir.path() / "data";
+  const e2e::Run run = e2e::run_program(
+      {"--headless", "--data-dir", data.string(), "--host", "jni:" + (dir.path() / "no-classes").string()});
+  EXPECT_TRUE(run.ending.exited);
+  EXPECT_EQ(run.ending.status, 2) << run.err;
+  EXPECT_EQ(run.out, "");
+  // One line of ours among others: a sanitizer build reports the Java VM's suppressed leaks at exit.
+  EXPECT_NE(("\n" + run.err)
+                .find("\nvpnui: --host: JNI host: message class net.vpnui.player.HostMessages not found "
+                      "(java.lang.NoClassDefFoundError: net/vpnui/player/HostMessages): the class path needs it and "
+                      "the player class net.vpnui.player.VpnuiPlayer, as vpnui-host.jar holds them\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(std::filesystem::exists(data)) << "nothing written";
 }
 
 TEST(CommandLineE2e, AWindowRunWithoutADisplayIsRefusedAndTheOffscreenDriverServesOnlyWhenAskedFor) {
