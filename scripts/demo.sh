@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the demo from a build folder. With a display: the app in a real window with the built-in demo
 # host and demo services. Without one: the same app headless, driven through its automation interface
-# through the whole flow (splash, terms, home, server list, connect, connected, mode switch, disconnect), writing a screenshot of
-# each step.
+# through the whole flow (splash, terms, home, server list, connect, connected, speed test, IP location,
+# mode switch, disconnect), writing a screenshot of each step.
 set -euo pipefail
 build=$1
 shift
@@ -55,6 +55,23 @@ ask '"cmd":"advance","seconds":1'; shot 6-connecting
 ask '"cmd":"advance","seconds":2'; shot 7-connected-summary
 ask '"cmd":"key","key":"back"'
 ask '"cmd":"advance","seconds":62.5'; shot 8-connected-home
+ask '"cmd":"tap","op":"MainApp.ShowSpeedTestView"'
+ask '"cmd":"advance","seconds":0.5'
+ask '"cmd":"tap","op":"SpeedTestView.ClickSpeedTest"'
+ask '"cmd":"advance","seconds":3.2'; shot 8a-speed-test
+ask '"cmd":"tap","op":"SpeedTestView.ClickSpeedTest"'
+ask '"cmd":"key","key":"back"'
+ask '"cmd":"advance","seconds":0.5'
+ask '"cmd":"tap","op":"MainApp.ShowLocationView"'
+# The geolocation answer comes over a real loopback connection: a few short advances give it real time.
+for wait in 1 2 3 4 5 6 7 8; do
+  ask '"cmd":"advance","seconds":0.1'
+  sleep 0.05
+done
+ask '"cmd":"wheel","x":540,"y":690,"dy":-1'
+ask '"cmd":"advance","seconds":0.5'; shot 8b-ip-location
+ask '"cmd":"key","key":"back"'
+ask '"cmd":"advance","seconds":0.5'
 ask '"cmd":"tap","op":"MainView.ClickTab","arg":1'
 ask '"cmd":"advance","seconds":0.5'; shot 9-switching-overlay
 ask '"cmd":"advance","seconds":1.5'

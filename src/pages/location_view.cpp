@@ -7,6 +7,7 @@
 #include "engine/core/log.hpp"
 #include "engine/layout/component_types.hpp"
 #include "engine/runtime/engine.hpp"
+#include "engine/text/printable.hpp"
 #include "engine/json/json_reader.hpp"
 #include "engine/ui/map_view.hpp"
 #include "engine/ui/widgets.hpp"
@@ -59,7 +60,7 @@ engine::Result<LocationData> read_location_answer(std::string_view answer) {
   }
   const LocationData& data = read.value();
   if (data.status && *data.status != "success") {
-    return engine::failed("the geolocation service reports status " + engine::excerpt(*data.status));
+    return engine::failed("the geolocation service reports status " + engine::excerpt(engine::escape_controls(*data.status)));
   }
   if (std::isnan(data.lat) || std::isnan(data.lon)) {
     return engine::failed(std::string("the geolocation answer has no lat or no lon"));

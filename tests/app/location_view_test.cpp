@@ -97,6 +97,8 @@ TEST_F(Location, AFailedLookUpChangesNothingAndSaysWhyInOneLine) {
       {"a wrong member type", {200, R"({"lat":"37","lon":1})", "application/json"}, "LocationView: the geolocation answer cannot be read"},
       {"status fail", {200, R"({"status":"fail","message":"private range","lat":0,"lon":0})", "application/json"},
        "LocationView: the geolocation service reports status fail"},
+      {"a status with a line end", {200, R"({"status":"fail\nnext","lat":1,"lon":2})", "application/json"},
+       "LocationView: the geolocation service reports status fail\\nnext"},
       {"no coordinates", {200, R"({"status":"success","city":"Nowhere"})", "application/json"},
        "LocationView: the geolocation answer has no lat or no lon"},
   };
