@@ -272,7 +272,8 @@ TEST(AutomationE2e, TheDemoRunsCatalogueArrivesInRealTimeUnderTheManualClock) {
   std::string country;
   while (country.empty() && std::chrono::steady_clock::now() < deadline) {
     p.call("advance", R"("frames":1)");
-    country = std::string(std::string_view(p.call("field", R"("path":"MainApp.m_VpnData")").at("value")["c"]));
+    const e2e::Answer answer = p.call("field", R"("path":"MainApp.m_VpnData")");
+    country = std::string(std::string_view(answer.at("value")["c"]));
   }
   EXPECT_EQ(country, "de") << p.stderr_text();
   EXPECT_FALSE(p.call("field", R"("path":"MainApp.m_NodeData")").text("value").empty());

@@ -14,7 +14,8 @@ namespace {
 using home_e2e::HomeE2e;
 
 double X(home_e2e::Session& s, std::string_view page) {
-  return home_e2e::Number(s.Get(page).at("position").at(0));
+  const e2e::Answer answer = s.Get(page);
+  return home_e2e::Number(answer.at("position").at(0));
 }
 bool OnTop(home_e2e::Session& s, std::string_view page) {
   const e2e::Answer a = s.Get(page);
@@ -69,7 +70,8 @@ TEST_F(HomeE2e, BackOnThePopUpShrinksItAwayAndAcceptsTheTerms) {
   EXPECT_EQ(s->Call("store").line().find(R"("Term":true)") != std::string::npos, true);
   s->Advance(0.5);
   EXPECT_FALSE(s->Get("TermView").flag("active"));
-  EXPECT_EQ(home_e2e::Number(s->Get("TermView/Dialog").at("scale").at(0)), 0.0) << s->program().stderr_text();
+  const e2e::Answer answer = s->Get("TermView/Dialog");
+  EXPECT_EQ(home_e2e::Number(answer.at("scale").at(0)), 0.0) << s->program().stderr_text();
 }
 
 TEST_F(HomeE2e, BackWhileTheOverlayIsOnTopDoesNothingThenThePageBelowAnswers) {

@@ -150,7 +150,8 @@ class Session {
   bool Visible(std::string_view path) { return Get(path).flag("visible"); }
   /// The value of a `field` path as minified JSON.
   std::string Field(std::string_view path) {
-    return simdjson::minify(Call("field", R"("path":)" + Quoted(path)).at("value"));
+    const e2e::Answer answer = Call("field", R"("path":)" + Quoted(path));
+    return simdjson::minify(answer.at("value"));
   }
   /// Taps the control bound to `op` (with `arg`); returns the operation that took the tap ("" for none).
   std::string Tap(std::string_view op, std::optional<int> arg = std::nullopt) {

@@ -75,7 +75,8 @@ class LocationE2e : public ::testing::Test {
 
   // A line of the program's log holds `part`.
   static bool Logged(Session& s, std::string_view part) {
-    for (simdjson::dom::element line : s.Call("log").at("lines").get_array()) {
+    const e2e::Answer answer = s.Call("log");
+    for (simdjson::dom::element line : answer.at("lines").get_array()) {
       if (std::string_view(line).find(part) != std::string_view::npos) {
         return true;
       }

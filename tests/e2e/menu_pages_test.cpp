@@ -113,7 +113,8 @@ TEST_F(HomeE2e, TermsOpenOverAboutOverTheMenuAndTheBackKeyClosesTheTopmostFirst)
     EXPECT_FALSE(s->Get(closed).flag("active"));
     EXPECT_TRUE(s->Get("SetUpView").flag("active"));
   }
-  EXPECT_EQ(s->Call("store").at("values").at_key("Term").get_bool().value(), true);
+  const e2e::Answer answer = s->Call("store");
+  EXPECT_EQ(answer.at("values").at_key("Term").get_bool().value(), true);
   // Each closing step puts its page just below the top, so the hidden terms page now lies above the menu:
   // the Back key finds a hidden last child and leaves the menu open; its back control closes it.
   s->Back();

@@ -32,7 +32,8 @@ TEST_F(HomeE2e, AnAttemptThatEndsUnconnectedIsToldAndTheStripTakesNoTap) {
   ASSERT_TRUE(NoticeShown(*s));
   EXPECT_EQ(s->Text(kStripText), "Could not connect to jp");
   s->Advance(0.5);
-  EXPECT_NEAR(home_e2e::Number(s->Get(kStrip).at("rect").at(1)), 960.0 - 850.0 - 65.0, 1e-3)
+  const e2e::Answer answer = s->Get(kStrip);
+  EXPECT_NEAR(home_e2e::Number(answer.at("rect").at(1)), 960.0 - 850.0 - 65.0, 1e-3)
       << "slid in to the top of the screen";
 
   // The menu lies under the strip: it still opens the settings page.

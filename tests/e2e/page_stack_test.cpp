@@ -49,7 +49,8 @@ TEST_F(HomeE2e, ASlidingPageOpenedOrClosedDuringItsSlideRestsOpenAtZeroOrHiddenB
     ASSERT_FALSE(s->Get(kPage).flag("active"));
     double x_at_last_action = 0.0;
     for (const Step& step : row.steps) {
-      x_at_last_action = home_e2e::Number(s->Get(kPage).at("position").at(0));
+      const e2e::Answer answer = s->Get(kPage);
+      x_at_last_action = home_e2e::Number(answer.at("position").at(0));
       s->HostCalls();
       if (step.act == Act::open) {
         s->Report(2);

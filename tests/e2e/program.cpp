@@ -69,7 +69,7 @@ std::optional<std::int64_t> Answer::id() const {
   return id;
 }
 
-simdjson::dom::element Answer::at(std::string_view name) const {
+simdjson::dom::element Answer::at(std::string_view name) const& {
   simdjson::dom::element value;
   if (root_[name].get(value)) {
     throw std::runtime_error("answer has no " + std::string(name) + ": " + line_);

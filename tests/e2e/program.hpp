@@ -35,12 +35,16 @@ class Answer {
   explicit Answer(std::string line);
 
   const std::string& line() const { return line_; }
-  simdjson::dom::object json() const { return root_; }
+  // The JSON views point into this answer's parser, so only an answer that outlives them hands them out: taken
+  // from a temporary (`s.Call(..).at(..)` heading a range-for) they would dangle.
+  simdjson::dom::object json() const& { return root_; }
+  simdjson::dom::object json() const&& = delete;
   bool ok() const;
   /// The id, or nothing for a null id.
   std::optional<std::int64_t> id() const;
   /// The member `name`; throws std::runtime_error naming the line when it is missing.
-  simdjson::dom::element at(std::string_view name) const;
+  simdjson::dom::element at(std::string_view name) const&;
+  simdjson::dom::element at(std::string_view name) const&& = delete;
   bool has(std::string_view name) const;
   std::string text(std::string_view name) const;
   double number(std::string_view name) const;

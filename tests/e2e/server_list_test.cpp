@@ -44,7 +44,8 @@ class ServerListE2e : public ::testing::Test {
   }
   static std::vector<std::string> Rows(Session& s, const char* part) {
     std::vector<std::string> out;
-    const auto rows = static_cast<int>(s.Get("VpnNodeView.m_Layout").at("children").get_array().size());
+    const e2e::Answer answer = s.Get("VpnNodeView.m_Layout");
+    const auto rows = static_cast<int>(answer.at("children").get_array().size());
     for (int k = 0; k < rows; ++k) {
       const e2e::Answer a = s.Get(Row(k, part));
       out.push_back(a.is_null("text") ? (a.is_null("picture") ? "" : a.text("picture")) : a.text("text"));
@@ -94,11 +95,16 @@ TEST_F(ServerListE2e, OpenedBeforeAnyAnswerItAsksThenTheAnswerFillsItAndSelectsT
   s->Advance(5.5);
   s->CloseTerms();
   Open(*s);
-  EXPECT_TRUE(s->Get("VpnNodeView.m_Layout").at("children").get_array().size() == 0) << "no rows before the answer";
+  const e2e::Answer answer = s->Get("VpnNodeView.m_Layout");
+  EXPECT_TRUE(answer.at("children").get_array().size() == 0) << "no rows before the answer";
   ASSERT_TRUE(service.server().wait_for_requests(2)) << "the start-up's request and the page's own";
   service.server().release("/");
   const auto deadline = std::chrono::steady_clock::now() + e2e::kDeadline;
-  while (s->Get("VpnNodeView.m_Layout").at("children").get_array().size() == 0) {
+  for (;;) {
+    const e2e::Answer layout = s->Get("VpnNodeView.m_Layout");
+    if (layout.at("children").get_array().size() != 0) {
+      break;
+    }
     ASSERT_LT(std::chrono::steady_clock::now(), deadline);
     s->Frames(1);
   }
@@ -135,7 +141,8 @@ TEST(ServerListDemoE2e, FlingToTheLastRowPickItLeaveAndConnectWithIt) {
   s.ToHome();
   Open(s);
   constexpr int kLast = 35;
-  EXPECT_EQ(s.Get("VpnNodeView.m_Layout").at("children").get_array().size(), 36u);
+  const e2e::Answer answer = s.Get("VpnNodeView.m_Layout");
+  EXPECT_EQ(answer.at("children").get_array().size(), 36u);
   EXPECT_FALSE(s.Get(Row(kLast, "Country")).flag("on_screen"));
   const e2e::Answer refused = s.program().call("tap", R"("op":"VpnNodeView.ClickNode","arg":35)");
   EXPECT_FALSE(refused.ok()) << "a row scrolled out cannot be tapped";
@@ -158,7 +165,8 @@ TEST(ServerListDemoE2e, FlingToTheLastRowPickItLeaveAndConnectWithIt) {
   EXPECT_EQ(s.Tap("VpnNodeView.ClickNode", kLast), "VpnNodeView.ClickNode");
   EXPECT_EQ(s.Picture(Row(kLast, "Select")), std::optional<std::string>(kSelected));
   EXPECT_EQ(s.Picture(Row(0, "Select")), std::optional<std::string>(kOther));
-  EXPECT_EQ(s.Call("store").at("values")["VpnSelect"].get_int64().value(), kLast);
+  const e2e::Answer store = s.Call("store");
+  EXPECT_EQ(store.at("values")["VpnSelect"].get_int64().value(), kLast);
   EXPECT_EQ(s.Text("MainView.m_Country"), "de") << "the home page follows only when the list is left";
 
   ASSERT_EQ(s.Tap("VpnNodeView.ClickBack"), "VpnNodeView.ClickBack");

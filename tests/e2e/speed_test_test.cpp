@@ -41,7 +41,8 @@ TEST_F(HomeE2e, TheSpeedTestFollowsTheHostsTrafficAndEveryStopAsksForItsAdvert) 
     s->Advance(0.3);
     EXPECT_EQ(s->Text("SpeedTestView.m_State"), "Start");
     EXPECT_EQ(s->Text("SpeedTestView.m_Speed"), "00.00");
-    EXPECT_EQ(Number(s->Get("SpeedTestView.m_SpeedFill").at("fill")), 0.0);
+    const e2e::Answer empty = s->Get("SpeedTestView.m_SpeedFill");
+    EXPECT_EQ(Number(empty.at("fill")), 0.0);
     EXPECT_EQ(s->HostCalls(), std::vector<std::string>{kBanner});
 
     ASSERT_EQ(s->Tap("SpeedTestView.ClickSpeedTest"), "SpeedTestView.ClickSpeedTest");
@@ -49,7 +50,8 @@ TEST_F(HomeE2e, TheSpeedTestFollowsTheHostsTrafficAndEveryStopAsksForItsAdvert) 
     EXPECT_EQ(s->Field("SpeedTestView.m_IsSpeedTest"), "true");
     s->Send("SpeedCallback", Traffic(row.kbps));
     s->Advance(2.2);
-    EXPECT_NEAR(Number(s->Get("SpeedTestView.m_SpeedFill").at("fill")), row.gauge, 1e-6);
+    const e2e::Answer gauge = s->Get("SpeedTestView.m_SpeedFill");
+    EXPECT_NEAR(Number(gauge.at("fill")), row.gauge, 1e-6);
     EXPECT_EQ(s->Text("SpeedTestView.m_Speed"), row.reading);
     EXPECT_EQ(s->Text("SpeedTestView.m_Download"), std::string(row.reading) + "kb/s");
     EXPECT_EQ(s->HostCalls(), std::vector<std::string>{}) << "a start asks for no advert";
