@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -219,7 +220,7 @@ void ExecHost::poll(double, std::vector<engine::HostMessage>& out) {
     bool ended = false;
     char buffer[65536];
     for (std::size_t read_bytes = 0; read_bytes < kPollBytes;) {
-      const ssize_t got = ::read(from_host_, buffer, sizeof buffer);
+      const ssize_t got = ::read(from_host_, buffer, std::min(sizeof buffer, kPollBytes - read_bytes));
       if (got > 0) {
         read_bytes += static_cast<std::size_t>(got);
         std::string_view data(buffer, static_cast<std::size_t>(got));
