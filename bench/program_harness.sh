@@ -7,7 +7,7 @@
 #                 the loop's 60 frames a second);
 #   connected     CPU over 10 s while connected, the pulse running and the rates changing once a second;
 #   max RSS       the highest resident memory of the whole run.
-# CPU is read in nanoseconds (/proc/PID/schedstat), so even 0.01 % is resolvable. On the X driver the X
+# CPU is read in nanoseconds (/proc/PID/task/*/schedstat), so even 0.01 % is resolvable. On the X driver the X
 # server's own CPU over the same spans is shown beside it (+server). The demo host and services run as in
 # `./vpnui.sh demo`; the harness connects through the automation interface like a tap on Connect.
 #   bench/program_harness.sh [BUILD_DIR] [RUNS]
@@ -26,10 +26,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-cpu_ns() { # time on a CPU of a process (all its threads), in nanoseconds
-  local run_ns rest
-  read -r run_ns rest <"/proc/$1/schedstat"
-  echo "$run_ns"
+cpu_ns() { # time on a CPU of a process, summed over its threads (a GL rasteriser runs several), in nanoseconds
+  cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ t += $1 } END { printf "%d\n", t }'
 }
 # CPU of process $1 over `sleep $2`, in nanoseconds; of the X server too (second word) when there is one.
 cpu_over() {
