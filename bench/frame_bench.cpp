@@ -3,7 +3,7 @@
 // benchmarks draw on the headless software frame (1080 x 1920); the Window ones draw through the window
 // path the program uses (SDL's offscreen video driver, the renderer the program picks) at 540 x 960 and
 // 1080 x 1920, with a 600 x 600 ring picture sweeping round as the one animated element, its pictures and
-// texts cold (a new display's first frame) or warm (cached). The pictures are made in memory for the run,
+// texts cold (a new display's first frame) or warm (cached), and the connected pulse. The pictures are made in memory for the run,
 // so the benchmark needs no built assets.
 #include <SDL.h>
 #include <SDL_image.h>
@@ -286,6 +286,22 @@ void BM_WindowSweepingRing(benchmark::State& state) {
   report_area(state, area, frame);
 }
 BENCHMARK(BM_WindowSweepingRing)->Unit(benchmark::kMillisecond)->Args({540, 960})->Args({1080, 1920});
+
+// The connected pulse in a window: the 640 x 640 ring growing to 1.5 times its size while it fades out,
+// every 90 frames, so its pixel size changes every frame.
+void BM_WindowPulse(benchmark::State& state) {
+  MinimalPage page(window_of(state));
+  int frame = 0;
+  double area = 0;
+  for (auto _ : state) {
+    const float t = static_cast<float>(frame++ % 90) / 90.0F;
+    page.pulse().node().set_scale({1.0F + 0.5F * t, 1.0F + 0.5F * t, 1});
+    page.pulse().set_alpha(1.0F - t);
+    area += page.draw().area;
+  }
+  report_area(state, area, frame);
+}
+BENCHMARK(BM_WindowPulse)->Unit(benchmark::kMillisecond)->Args({540, 960})->Args({1080, 1920});
 
 // Cold: a new window and its first frame, every picture decoded and every text laid out afresh.
 void BM_WindowFirstFrame(benchmark::State& state) {

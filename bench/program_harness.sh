@@ -27,7 +27,7 @@ cleanup() {
 trap cleanup EXIT
 
 cpu_ns() { # time on a CPU of a process, summed over its threads (a GL rasteriser runs several), in nanoseconds
-  cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ t += $1 } END { printf "%d\n", t }'
+  cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ t += $1 } END { printf "%.0f\n", t }'
 }
 # CPU of process $1 over `sleep $2`, in nanoseconds; of the X server too (second word) when there is one.
 cpu_over() {

@@ -149,6 +149,15 @@ void SdlCanvas::draw_picture(const engine::PictureDraw& draw) {
   const SDL_FRect dest = to_pixels(draw.rect);
   const SDL_Color tint = tint_of(draw.tint);
   const SdlPictures::Picture* picture = draw.picture.empty() ? nullptr : &pictures_.get(draw.picture);
+  if (picture != nullptr && picture->texture != nullptr && draw.part == engine::ScreenRect{0.0F, 0.0F, 1.0F, 1.0F}) {
+    // A picture shown at one pixel size frame after frame is copied from a copy at that size.
+    const SDL_Rect size = part_of(dest, draw.part);
+    if (size.w != picture->width || size.h != picture->height) {
+      if (const SdlPictures::Picture* at_size = pictures_.at_size(draw.picture, size.w, size.h)) {
+        picture = at_size;
+      }
+    }
+  }
   Source source{nullptr, 0, 0, tint};
   if (picture != nullptr && picture->texture == nullptr) {
     source.colour = {kPlaceholder.r, kPlaceholder.g, kPlaceholder.b, tint.a};

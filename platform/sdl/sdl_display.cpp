@@ -65,8 +65,8 @@ FontChoice find_fonts(const DisplayOptions& options) {
 // Everything a frame is drawn with: picture and text caches, the canvas over them and the drawer.
 struct FrameDrawing {
   FrameDrawing(SDL_Renderer* renderer, engine::PictureStore& store, FontChoice fonts, Uint32 opaque_format,
-               SDL_Surface* frame)
-      : pictures(renderer, store, opaque_format),
+               SDL_Surface* frame, float picture_scale)
+      : pictures(renderer, store, opaque_format, picture_scale),
         text(renderer, std::move(fonts)),
         canvas(renderer, pictures, text, frame),
         drawer(canvas) {}
@@ -89,10 +89,12 @@ struct FrameDrawing {
 };
 
 // `frame`: the surface a software `renderer` draws into, for the canvas to blend into directly; else null.
+// `picture_scale`: the frame's pixels per design unit, at which the pictures are kept when it is below 1.
 std::unique_ptr<FrameDrawing> make_drawing(SDL_Renderer* renderer, engine::PictureStore& store, FontChoice fonts,
-                                           Uint32 opaque_format, SDL_Surface* frame = nullptr) {
+                                           Uint32 opaque_format, SDL_Surface* frame = nullptr,
+                                           float picture_scale = 1.0F) {
   try {
-    return std::make_unique<FrameDrawing>(renderer, store, std::move(fonts), opaque_format, frame);
+    return std::make_unique<FrameDrawing>(renderer, store, std::move(fonts), opaque_format, frame, picture_scale);
   } catch (const std::runtime_error& e) {
     throw DisplayError(e.what());
   }
@@ -404,7 +406,7 @@ class WindowDisplay final : public Display {
   }
 
   // A software frame is bound to its renderer, whose pictures and texts are bound to it in turn: a new
-  // size makes all three anew (the caches refill at the new scale).
+  // size makes all three anew (the caches refill at the new scale, pictures kept at the window's scale).
   bool fit_frame(const Letterbox& box) {
     SurfacePtr frame(SDL_CreateRGBSurfaceWithFormat(0, box.width, box.height, 32, SDL_PIXELFORMAT_RGB888));
     if (!frame) {
@@ -416,7 +418,7 @@ class WindowDisplay final : public Display {
     }
     drawing_.reset();
     software_.reset();
-    drawing_ = make_drawing(renderer.get(), store_, fonts_, SDL_PIXELFORMAT_RGB888, frame.get());
+    drawing_ = make_drawing(renderer.get(), store_, fonts_, SDL_PIXELFORMAT_RGB888, frame.get(), box.scale);
     software_ = std::move(renderer);
     frame_ = std::move(frame);
     return true;

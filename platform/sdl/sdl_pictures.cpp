@@ -2,6 +2,8 @@
 
 #include <SDL_image.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -69,8 +71,12 @@ bool is_software(SDL_Renderer* renderer) {
 
 }  // namespace
 
-SdlPictures::SdlPictures(SDL_Renderer* renderer, engine::PictureStore& store, Uint32 opaque_format)
-    : renderer_(renderer), store_(store), opaque_format_(opaque_format), software_(is_software(renderer)) {}
+SdlPictures::SdlPictures(SDL_Renderer* renderer, engine::PictureStore& store, Uint32 opaque_format, float scale)
+    : renderer_(renderer),
+      store_(store),
+      opaque_format_(opaque_format),
+      software_(is_software(renderer)),
+      scale_(scale > 0.0F && scale < 1.0F ? scale : 1.0F) {}
 
 SdlPictures::~SdlPictures() { evict_all(); }
 
@@ -82,6 +88,70 @@ void SdlPictures::evict_all() {
   }
   pictures_.clear();
   tile_use_.clear();
+  for (auto& [path, scaled] : scaled_) {
+    if (scaled.picture.texture != nullptr) {
+      SDL_DestroyTexture(scaled.picture.texture);
+    }
+  }
+  scaled_.clear();
+}
+
+const SdlPictures::Picture* SdlPictures::at_size(std::string_view path, int width, int height) {
+  if (!software_ || width <= 0 || height <= 0) {
+    return nullptr;
+  }
+  if (const Picture& own = get(path); own.width == width && own.height == height) {
+    return own.texture != nullptr ? &own : nullptr;
+  }
+  Scaled& scaled = scaled_[std::string(path)];
+  if (scaled.width != width || scaled.height != height) {
+    if (scaled.picture.texture != nullptr) {
+      SDL_DestroyTexture(scaled.picture.texture);
+    }
+    scaled = Scaled{width, height, true, {}};
+    return nullptr;
+  }
+  if (scaled.picture.texture == nullptr && scaled.asked) {
+    const Picture& original = get(path);
+    if (original.texture == nullptr || original.pixels.pixels == nullptr) {
+      return nullptr;
+    }
+    scaled.picture = scale_picture(original, width, height);
+    scaled.asked = false;
+  }
+  return scaled.picture.texture != nullptr ? &scaled.picture : nullptr;
+}
+
+SdlPictures::Picture SdlPictures::scale_picture(const Picture& original, int width, int height) {
+  const Uint32 format = original.opaque ? opaque_format_ : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
+  SurfacePtr from(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<Uint32*>(original.pixels.pixels), original.width,
+                                                     original.height, 32, original.pixels.pitch, format));
+  Picture picture;
+  picture.width = width;
+  picture.height = height;
+  picture.opaque = original.opaque;
+  picture.texture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, width, height);
+  if (!from || picture.texture == nullptr) {
+    if (picture.texture != nullptr) {
+      SDL_DestroyTexture(picture.texture);
+    }
+    return {};
+  }
+  void* pixels = nullptr;
+  int pitch = 0;
+  bool scaled = false;
+  if (SDL_LockTexture(picture.texture, nullptr, &pixels, &pitch) == 0) {
+    SurfacePtr to(SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32, pitch, format));
+    scaled = to && SDL_SoftStretchLinear(from.get(), nullptr, to.get(), nullptr) == 0;
+    SDL_UnlockTexture(picture.texture);
+    picture.pixels = {static_cast<const Uint32*>(pixels), pitch, width, height, picture.opaque};
+  }
+  if (!scaled) {
+    SDL_DestroyTexture(picture.texture);
+    return {};
+  }
+  SDL_SetTextureScaleMode(picture.texture, SDL_ScaleModeLinear);
+  return picture;
 }
 
 const SdlPictures::Picture& SdlPictures::get(std::string_view path) {
@@ -113,6 +183,12 @@ void SdlPictures::evict_old_tiles() {
         SDL_DestroyTexture(it->second.texture);
       }
       pictures_.erase(it);
+    }
+    if (const auto it = scaled_.find(oldest->first); it != scaled_.end()) {
+      if (it->second.picture.texture != nullptr) {
+        SDL_DestroyTexture(it->second.picture.texture);
+      }
+      scaled_.erase(it);
     }
     tile_use_.erase(oldest);
   }
@@ -178,7 +254,17 @@ SdlPictures::Picture SdlPictures::load(std::string_view path) {
     return {};
   }
   SDL_SetTextureScaleMode(picture.texture, SDL_ScaleModeLinear);
-  return picture;
+  if (!software_ || scale_ >= 1.0F) {
+    return picture;
+  }
+  const int width = std::max(1, static_cast<int>(std::lround(static_cast<float>(picture.width) * scale_)));
+  const int height = std::max(1, static_cast<int>(std::lround(static_cast<float>(picture.height) * scale_)));
+  Picture reduced = scale_picture(picture, width, height);
+  SDL_DestroyTexture(picture.texture);
+  if (reduced.texture == nullptr) {
+    store_.report_unreadable(path, SDL_GetError());
+  }
+  return reduced;
 }
 
 }  // namespace platform

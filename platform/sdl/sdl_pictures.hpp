@@ -20,8 +20,11 @@ namespace platform {
 
 class SdlPictures {
  public:
-  /// `opaque_format` is the pixel format of the frame the pictures are drawn into.
-  SdlPictures(SDL_Renderer* renderer, engine::PictureStore& store, Uint32 opaque_format);
+  /// `opaque_format` is the pixel format of the frame the pictures are drawn into. On the software
+  /// renderer a `scale` below 1 (the frame's pixels per design unit) keeps each picture at that scale of
+  /// its own size (filtered linearly once at decode), so a small window holds small pictures and copies
+  /// them pixel for pixel; other renderers keep pictures at their own size.
+  SdlPictures(SDL_Renderer* renderer, engine::PictureStore& store, Uint32 opaque_format, float scale = 1.0F);
   ~SdlPictures();
   SdlPictures(const SdlPictures&) = delete;
   SdlPictures& operator=(const SdlPictures&) = delete;
@@ -42,6 +45,12 @@ class SdlPictures {
 
   /// The picture for a resource path, decoding it on first use. The reference lasts until the next call.
   const Picture& get(std::string_view path);
+  /// On the software renderer, the picture for `path` scaled (filtered linearly) to `width` x `height`
+  /// pixels, made once that size has been asked for twice in a row, so that a picture shown at one size
+  /// frame after frame is copied pixel for pixel rather than stretched on every draw; null until then, on
+  /// other renderers, and for a missing picture; the picture itself when it has that size. One size per
+  /// picture is kept, the latest.
+  const Picture* at_size(std::string_view path, int width, int height);
   /// Drops every decoded picture, so that a scene's pictures (a full-screen splash background among
   /// them) do not stay in memory once another scene has replaced it; what is shown next decodes anew.
   void evict_all();
@@ -50,15 +59,26 @@ class SdlPictures {
   Picture load(std::string_view path);
   /// Drops the map tile used longest ago while more than kMaxMapTiles are kept.
   void evict_old_tiles();
+  Picture scale_picture(const Picture& picture, int width, int height);
+
+  struct Scaled {
+    int width = 0;
+    int height = 0;
+    // Whether the size has been asked for before (exact sizes: the picture is made on the second ask).
+    bool asked = false;
+    Picture picture;
+  };
 
   SDL_Renderer* renderer_;
   engine::PictureStore& store_;
   Uint32 opaque_format_;
   bool software_;
+  float scale_;
   std::unordered_map<std::string, Picture> pictures_;
   /// When each kept map tile was last asked for, on a count of calls to get.
   std::unordered_map<std::string, std::uint64_t> tile_use_;
   std::uint64_t uses_ = 0;
+  std::unordered_map<std::string, Scaled> scaled_;
 };
 
 }  // namespace platform

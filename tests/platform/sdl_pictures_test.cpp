@@ -1,0 +1,106 @@
+#include <SDL.h>
+#include <SDL_image.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/core/log.hpp"
+#include "engine/ui/resources.hpp"
+#include "platform/sdl/sdl_pictures.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct SurfaceDeleter {
+  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+struct RendererDeleter {
+  void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
+};
+
+// A software renderer and a picture store holding "Texture/UI/halves": 64 x 32, red on the left half
+// and blue on the right, opaque.
+class PicturesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::Log::instance().set_echo(false);
+    dir = fs::temp_directory_path() / ("vpnui-pictures-" + std::to_string(getpid()));
+    fs::create_directories(dir / "ui");
+    std::unique_ptr<SDL_Surface, SurfaceDeleter> art(SDL_CreateRGBSurfaceWithFormat(0, 64, 32, 32, SDL_PIXELFORMAT_ARGB8888));
+    ASSERT_TRUE(art);
+    SDL_Rect left{0, 0, 32, 32};
+    SDL_Rect right{32, 0, 32, 32};
+    SDL_FillRect(art.get(), &left, 0xFFFF0000U);
+    SDL_FillRect(art.get(), &right, 0xFF0000FFU);
+    ASSERT_EQ(IMG_SavePNG(art.get(), (dir / "ui" / "halves.png").c_str()), 0);
+    frame.reset(SDL_CreateRGBSurfaceWithFormat(0, 200, 200, 32, SDL_PIXELFORMAT_RGB888));
+    renderer.reset(SDL_CreateSoftwareRenderer(frame.get()));
+    ASSERT_TRUE(renderer);
+    store = std::make_unique<engine::PictureStore>(dir);
+    pictures = std::make_unique<platform::SdlPictures>(renderer.get(), *store, SDL_PIXELFORMAT_RGB888);
+  }
+  void TearDown() override {
+    pictures.reset();
+    fs::remove_all(dir);
+    engine::Log::instance().take();
+  }
+
+  static Uint32 rgb(const platform::SdlPictures::Picture& p, int x, int y) {
+    const auto* row = reinterpret_cast<const Uint8*>(p.pixels.pixels) + static_cast<std::ptrdiff_t>(y) * p.pixels.pitch;
+    return reinterpret_cast<const Uint32*>(row)[x] & 0xFFFFFFU;
+  }
+
+  fs::path dir;
+  std::unique_ptr<SDL_Surface, SurfaceDeleter> frame;
+  std::unique_ptr<SDL_Renderer, RendererDeleter> renderer;
+  std::unique_ptr<engine::PictureStore> store;
+  std::unique_ptr<platform::SdlPictures> pictures;
+};
+
+TEST_F(PicturesTest, APictureShownAtOneSizeTwiceInARowGetsACopyAtThatSize) {
+  const std::string path = "Texture/UI/halves";
+  EXPECT_EQ(pictures->at_size(path, 32, 16), nullptr) << "a size asked for once may be passing";
+  const platform::SdlPictures::Picture* half = pictures->at_size(path, 32, 16);
+  ASSERT_NE(half, nullptr);
+  EXPECT_EQ(half->width, 32);
+  EXPECT_EQ(half->height, 16);
+  EXPECT_TRUE(half->opaque);
+  EXPECT_EQ(rgb(*half, 2, 8), 0xFF0000U) << "the left half stays red";
+  EXPECT_EQ(rgb(*half, 29, 8), 0x0000FFU) << "the right half stays blue";
+  EXPECT_EQ(pictures->at_size(path, 32, 16), half) << "kept for later draws";
+
+  EXPECT_EQ(pictures->at_size(path, 128, 64), nullptr) << "a new size starts over";
+  const platform::SdlPictures::Picture* twice = pictures->at_size(path, 128, 64);
+  ASSERT_NE(twice, nullptr);
+  EXPECT_EQ(twice->width, 128);
+  EXPECT_EQ(rgb(*twice, 10, 60), 0xFF0000U);
+  EXPECT_EQ(rgb(*twice, 120, 3), 0x0000FFU);
+
+  EXPECT_EQ(pictures->at_size("Texture/UI/absent", 10, 10), nullptr);
+  EXPECT_EQ(pictures->at_size("Texture/UI/absent", 10, 10), nullptr) << "a missing picture has no copy";
+
+  pictures->evict_all();
+  EXPECT_EQ(pictures->at_size(path, 128, 64), nullptr) << "eviction drops the copies too";
+}
+
+TEST_F(PicturesTest, BelowFullScalePicturesAreKeptAtTheWindowsScale) {
+  const std::string path = "Texture/UI/halves";
+  platform::SdlPictures half_scale(renderer.get(), *store, SDL_PIXELFORMAT_RGB888, 0.5F);
+  const platform::SdlPictures::Picture& reduced = half_scale.get(path);
+  ASSERT_NE(reduced.texture, nullptr);
+  EXPECT_EQ(reduced.width, 32);
+  EXPECT_EQ(reduced.height, 16);
+  EXPECT_TRUE(reduced.opaque);
+  EXPECT_EQ(rgb(reduced, 1, 1), 0xFF0000U);
+  EXPECT_EQ(rgb(reduced, 30, 14), 0x0000FFU);
+  EXPECT_EQ(half_scale.at_size(path, 32, 16), &reduced) << "a draw at the window's scale copies the picture itself";
+  EXPECT_EQ(pictures->get(path).width, 64) << "at full scale a picture keeps its own size";
+  platform::SdlPictures enlarged(renderer.get(), *store, SDL_PIXELFORMAT_RGB888, 2.0F);
+  EXPECT_EQ(enlarged.get(path).width, 64) << "pictures are never enlarged ahead of a draw";
+}
+
+}  // namespace
