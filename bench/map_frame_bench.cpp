@@ -1,8 +1,8 @@
 // The map of the IP location page on the headless software frame: CPU per frame while a finger drags it
 // to and fro, and per zoom step of the wheel, each against the same frames repainted whole; the
-// tile cache's cost per visible tile when every tile is stored; and the rasterisation of one built-in tile
-// of each zoom with rsvg-convert, as the build makes all of them (the build's total is the per-zoom time
-// times the tiles of that zoom, 4^z). Needs a build tree (the rasterised pictures and tiles).
+// tile cache's cost per visible tile when every tile is stored; and the making of the built-in tiles of
+// each zoom as the build does it (one render of the whole zoom, cut into its tiles). Needs a build tree
+// (the rasterised pictures and tiles).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -174,28 +174,31 @@ void BM_TileCachePerVisibleTile(benchmark::State& state) {
 }
 BENCHMARK(BM_TileCachePerVisibleTile);
 
-// One built-in tile of zoom `z` rasterised as the build does it (one rsvg-convert run of the Mercator world
-// with the zoom's style sheet); the build makes 4^z of them for each zoom.
-void BM_MapBuiltInTileRaster(benchmark::State& state) {
+// The built-in tiles of zoom `z` made as the build makes them: one rsvg-convert run renders the whole
+// Mercator world at the zoom's size with its style sheet, and vpnui_cut_tiles cuts it into the 4^z tiles.
+// The build's total is the sum over the zooms.
+void BM_MapBuiltInZoomTiles(benchmark::State& state) {
   if (!have_build_tree(state)) {
     return;
   }
   const auto z = state.range(0);
-  const fs::path out = fs::temp_directory_path() / "vpnui-bench-tile.png";
+  const fs::path dir = fs::temp_directory_path() / "vpnui-bench-zoom-tiles";
+  const fs::path picture = dir / "zoom.png";
+  fs::create_directories(dir);
   const std::string side = std::to_string(256 << z);
   const std::string command = std::string(VPNUI_RSVG_CONVERT) + " -s " + (kBuild / "assets/tiles").string() + "/zoom" +
-                              std::to_string(z) + ".css -w " + side + " -h " + side +
-                              " --page-width=256 --page-height=256 --left=0 --top=0 -o " + out.string() + " " +
-                              (kSource / "assets/map/world.svg").string();
+                              std::to_string(z) + ".css -w " + side + " -h " + side + " -o " + picture.string() + " " +
+                              (kSource / "assets/map/world.svg").string() + " && " + VPNUI_CUT_TILES + " " +
+                              picture.string() + " " + dir.string() + " " + std::to_string(z);
   for (auto _ : state) {
     if (std::system(command.c_str()) != 0) {
-      state.SkipWithError("rsvg-convert failed");
+      state.SkipWithError("rendering or cutting the zoom failed");
       break;
     }
   }
   state.counters["tiles_of_zoom"] = static_cast<double>(1LL << (2 * z));
-  fs::remove(out);
+  fs::remove_all(dir);
 }
-BENCHMARK(BM_MapBuiltInTileRaster)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_MapBuiltInZoomTiles)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

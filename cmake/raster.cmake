@@ -36,9 +36,11 @@ endfunction()
 # cut from one Web Mercator SVG of the whole world, whose size is that of zoom 0.
 #
 #   vpnui_map_tiles(<list> <svg> <dir> MAX_ZOOM <z> COAST_PIXELS <w> GRID_PIXELS <w>)
-#     Adds one rule per tile that renders <dir>/Z/X/Y.png for every zoom from 0 to <z>, and appends the
-#     PNGs to <list>. The SVG's paths of class "coast" and "grid" get their stroke width from a style
-#     sheet per zoom, so that lines are the same few pixels wide, and as crisp, on every zoom.
+#     Adds one rule per zoom from 0 to <z> that renders the whole world at that zoom's size once and cuts
+#     it into <dir>/Z/X/Y.png with vpnui_cut_tiles (tools/), and appends the PNGs to <list>. Each rule names
+#     every tile of its zoom as an output, so Ninja knows them all. The SVG's paths of class "coast" and
+#     "grid" get their stroke width from a style sheet per zoom, so that lines are the same few pixels wide,
+#     and as crisp, on every zoom.
 function(vpnui_map_tiles list svg dir)
   cmake_parse_arguments(PARSE_ARGV 3 arg "" "MAX_ZOOM;COAST_PIXELS;GRID_PIXELS" "")
   file(READ "${svg}" head LIMIT 400)
@@ -46,6 +48,9 @@ function(vpnui_map_tiles list svg dir)
     message(FATAL_ERROR "${svg}: no square viewBox")
   endif()
   set(units "${CMAKE_MATCH_1}")
+  # The whole-zoom pictures live outside <dir>, which is installed as it is.
+  set(zoom_dir "${CMAKE_CURRENT_BINARY_DIR}/map-zooms")
+  file(MAKE_DIRECTORY "${zoom_dir}")
   set(tiles "${${list}}")
   foreach(z RANGE ${arg_MAX_ZOOM})
     math(EXPR count "1 << ${z}")
@@ -56,22 +61,22 @@ function(vpnui_map_tiles list svg dir)
     math(EXPR grid "${arg_GRID_PIXELS} * ${units} / ${side}")
     set(css "${dir}/zoom${z}.css")
     file(CONFIGURE OUTPUT "${css}" CONTENT ".coast{stroke-width:${coast}}.grid{stroke-width:${grid}}\n")
+    set(zoom_tiles "")
     foreach(x RANGE ${last})
-      file(MAKE_DIRECTORY "${dir}/${z}/${x}")
-      math(EXPR left "-256 * ${x}")
       foreach(y RANGE ${last})
-        math(EXPR top "-256 * ${y}")
-        set(png "${dir}/${z}/${x}/${y}.png")
-        add_custom_command(
-          OUTPUT "${png}"
-          COMMAND "${VPNUI_RSVG_CONVERT}" -s "${css}" -w ${side} -h ${side} --page-width=256 --page-height=256
-                  --left=${left} --top=${top} -o "${png}.part" "${svg}"
-          COMMAND "${CMAKE_COMMAND}" -E rename "${png}.part" "${png}"
-          DEPENDS "${svg}" "${css}"
-          VERBATIM)
-        list(APPEND tiles "${png}")
+        list(APPEND zoom_tiles "${dir}/${z}/${x}/${y}.png")
       endforeach()
     endforeach()
+    set(picture "${zoom_dir}/zoom${z}.png")
+    add_custom_command(
+      OUTPUT ${zoom_tiles}
+      BYPRODUCTS "${picture}"
+      COMMAND "${VPNUI_RSVG_CONVERT}" -s "${css}" -w ${side} -h ${side} -o "${picture}" "${svg}"
+      COMMAND vpnui_cut_tiles "${picture}" "${dir}" ${z}
+      DEPENDS "${svg}" "${css}" vpnui_cut_tiles
+      COMMENT "Rasterising the map tiles of zoom ${z}"
+      VERBATIM)
+    list(APPEND tiles ${zoom_tiles})
   endforeach()
   set(${list} "${tiles}" PARENT_SCOPE)
 endfunction()
