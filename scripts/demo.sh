@@ -2,24 +2,25 @@
 # Runs the demo from a build folder. With a display: the app in a real window with the built-in demo
 # host and demo services. Without one: the same app headless, driven through its automation interface
 # through the whole flow (splash, terms, home, server list, connect, connected, speed test, IP location,
-# mode switch, disconnect), writing a screenshot of each step.
+# mode switch, disconnect), writing a screenshot of each step. Options given after the build folder
+# (`--language de`) go to the program in both cases.
 set -euo pipefail
 build=$1
 shift
 program="$build/apps/vpnui/vpnui"
 
-if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ $# -eq 0 ]; then
-  exec "$program" --demo
-fi
-if [ $# -gt 0 ]; then
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  [ $# -gt 0 ] || set -- --demo
   exec "$program" "$@"
 fi
+# Without a display the options given (e.g. --language de) go to every headless run of the walk.
+options=("$@")
 
 out="$(cd "$build" && pwd)/demo-screenshots"
 rm -rf "$out" && mkdir -p "$out/data"
 # One headless run on the manual clock; later runs append to the same log.
 start() {
-  coproc APP { "$program" --demo --headless --clock manual --automation stdio --data-dir "$out/data" "$@" 2>>"$out/log.txt"; }
+  coproc APP { "$program" --demo --headless --clock manual --automation stdio --data-dir "$out/data" "${options[@]}" "$@" 2>>"$out/log.txt"; }
 }
 id=0
 ask() {
