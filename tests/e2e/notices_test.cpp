@@ -173,6 +173,9 @@ TEST_P(CatalogueRetryE2e, TheCardRetriesAndTheAnswerRuleApplies) {
   EXPECT_EQ(s.Text(kStripText), "Could not load servers. Tap to retry");
   EXPECT_EQ(s.Text("MainView.m_CatalogueRetry"), "Could not load servers. Tap to retry");
   EXPECT_FALSE(s.Visible("MainView.m_Hint"));
+  // A quick refusal can come while the terms pop-up is still growing in, when its close control is not yet on
+  // screen.
+  s.Advance(0.5);
   s.CloseTerms();
 
   const std::size_t asked = catalogue.server().requests().size();
