@@ -202,10 +202,9 @@ void BM_FrameProgressRing(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameProgressRing)->Unit(benchmark::kMillisecond);
 
-// The connected pulse: a 640 x 640 picture growing to 1.5 times its size while it fades out, every
-// 90 frames.
-void BM_FramePulse(benchmark::State& state) {
-  MinimalPage page;
+// Frames of the connected pulse: the 640 x 640 ring growing to 1.5 times its size while it fades out,
+// every 90 frames.
+void pulse_frames(benchmark::State& state, MinimalPage& page) {
   int frame = 0;
   double area = 0;
   for (auto _ : state) {
@@ -215,6 +214,12 @@ void BM_FramePulse(benchmark::State& state) {
     area += page.draw().area;
   }
   report_area(state, area, frame);
+}
+
+// The connected pulse on the headless frame.
+void BM_FramePulse(benchmark::State& state) {
+  MinimalPage page;
+  pulse_frames(state, page);
 }
 BENCHMARK(BM_FramePulse)->Unit(benchmark::kMillisecond);
 
@@ -291,15 +296,7 @@ BENCHMARK(BM_WindowSweepingRing)->Unit(benchmark::kMillisecond)->Args({540, 960}
 // every 90 frames, so its pixel size changes every frame.
 void BM_WindowPulse(benchmark::State& state) {
   MinimalPage page(window_of(state));
-  int frame = 0;
-  double area = 0;
-  for (auto _ : state) {
-    const float t = static_cast<float>(frame++ % 90) / 90.0F;
-    page.pulse().node().set_scale({1.0F + 0.5F * t, 1.0F + 0.5F * t, 1});
-    page.pulse().set_alpha(1.0F - t);
-    area += page.draw().area;
-  }
-  report_area(state, area, frame);
+  pulse_frames(state, page);
 }
 BENCHMARK(BM_WindowPulse)->Unit(benchmark::kMillisecond)->Args({540, 960})->Args({1080, 1920});
 

@@ -11,17 +11,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "engine/core/clock.hpp"
-#include "engine/core/log.hpp"
-#include "engine/layout/component_types.hpp"
-#include "engine/layout/layout.hpp"
-#include "engine/runtime/engine.hpp"
-#include "engine/store/save_store.hpp"
-#include "engine/ui/resources.hpp"
-#include "platform/host/record_host.hpp"
-#include "platform/sdl/sdl_display.hpp"
+#include "bench/main_scene_rig.hpp"
 #include "src/app/main_app.hpp"
-#include "src/app/register_components.hpp"
 #include "src/bridge/android_helper.hpp"
 #include "src/pages/main_view.hpp"
 
@@ -29,48 +20,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-/// The source and build trees the benchmark was built from.
-struct Trees {
-  fs::path build;
-  fs::path source;
-};
-
-const Trees kTrees{VPNUI_BINARY_DIR, VPNUI_SOURCE_DIR};
-
 /// The main scene after its start, terms accepted, drawn once in full.
 class HomeScene {
  public:
-  explicit HomeScene(const Trees& trees)
-      : host_(clock_), engine_(clock_), pictures_(trees.build / "assets") {
-    engine::Log::instance().set_echo(false);
-    register_components(types_);
-    const engine::Layout layout = engine::Layout::read_scene(trees.source / "assets/layouts/Main.json", types_);
-    engine_.set_host(&host_);
-    engine_.set_store(&store_);
-    store_.set_bool("Term", true);
-    engine_.tree().register_scene("Main", [layout](engine::SceneTree& tree) { layout.build_scene(tree); });
-    platform::DisplayOptions options;
-    options.headless = true;
-    display_ = platform::create_display(options, pictures_);
-    engine_.tree().load_scene("Main");
+  HomeScene() : rig_(layout_only) {
     MainApp::Current().m_VpnData = VpnData{std::string("de"), std::string("10.0.0.1"), 443};
     MainApp::Current().m_MainView->RefreshView();
-    frame();
+    rig_.frame();
   }
-  ~HomeScene() { engine::Log::instance().take(); }
-  HomeScene(const HomeScene&) = delete;
-  HomeScene& operator=(const HomeScene&) = delete;
 
   /// One frame of the engine and the drawing of what it changed; returns the repainted area.
-  double frame() {
-    engine_.run_frame();
-    return display_->draw(engine_.tree()).area;
-  }
-  void frames(int count) {
-    for (int i = 0; i < count; ++i) {
-      frame();
-    }
-  }
+  double frame() { return rig_.frame(); }
+  void frames(int count) { rig_.frames(count); }
   void report_state(int tp) { MainApp::Current().m_MainView->RefreshState(tp); }
   /// A traffic report as the receiver takes it.
   void report_traffic(int bytes_in, int bytes_out) {
@@ -78,32 +39,30 @@ class HomeScene {
   }
   /// Closes the summary page that the connected state opened.
   void close_summary() {
-    engine_.queue_input({engine::InputEvent::Kind::back_up, {}});
-    frames(30);
+    rig_.engine().queue_input({engine::InputEvent::Kind::back_up, {}});
+    rig_.frames(30);
   }
 
  private:
-  AndroidHelper& receiver() { return *engine_.tree().find_root("AndroidHelper")->get_component<AndroidHelper>(); }
+  // The layout alone, without the wiring the program's builder adds to its controller and pages.
+  static engine::SceneTree::Builder layout_only(const engine::Layout& layout, engine::Templates&) {
+    return [layout](engine::SceneTree& tree) { layout.build_scene(tree); };
+  }
+  AndroidHelper& receiver() { return *rig_.engine().tree().find_root("AndroidHelper")->get_component<AndroidHelper>(); }
 
-  engine::ManualClock clock_{60};
-  engine::ComponentTypes types_;
-  platform::RecordHost host_;
-  engine::MemorySaveStore store_;
-  engine::Engine engine_;
-  engine::PictureStore pictures_;
-  std::unique_ptr<platform::Display> display_;
+  bench::MainSceneRig rig_;
 };
 
 /// Runs `body` for each frame with the home scene, or reports why there is none.
 template <class Setup, class Body>
 void run(benchmark::State& state, Setup setup, Body body) {
-  if (!fs::exists(kTrees.build / "assets" / "ui")) {
+  if (!fs::exists(bench::kBuildTree / "assets" / "ui")) {
     state.SkipWithError("no build tree with rasterised pictures next to the benchmark");
     return;
   }
   std::unique_ptr<HomeScene> scene;
   try {
-    scene = std::make_unique<HomeScene>(kTrees);
+    scene = std::make_unique<HomeScene>();
   } catch (const std::exception& e) {
     state.SkipWithError(e.what());
     return;
@@ -114,7 +73,7 @@ void run(benchmark::State& state, Setup setup, Body body) {
   for (auto _ : state) {
     area += body(*scene, frame++);
   }
-  state.counters["repainted_share"] = frame > 0 ? area / static_cast<double>(frame) / (1080.0 * 1920.0) : 0.0;
+  bench::report_repainted_share(state, area, frame);
 }
 
 void BM_HomeConnecting(benchmark::State& state) {

@@ -12,27 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/clock.hpp"
-#include "engine/core/log.hpp"
-#include "engine/layout/component_types.hpp"
-#include "engine/layout/layout.hpp"
-#include "engine/layout/templates.hpp"
-#include "engine/runtime/engine.hpp"
-#include "engine/store/save_store.hpp"
-#include "engine/ui/resources.hpp"
-#include "platform/host/record_host.hpp"
-#include "platform/sdl/sdl_display.hpp"
+#include "bench/main_scene_rig.hpp"
 #include "src/app/main_app.hpp"
-#include "src/app/main_scene.hpp"
-#include "src/app/register_components.hpp"
 #include "src/pages/vpn_node_view.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kBuild = VPNUI_BINARY_DIR;
-const fs::path kSource = VPNUI_SOURCE_DIR;
+const fs::path& kBuild = bench::kBuildTree;
+const fs::path& kSource = bench::kSourceTree;
 
 // The demo catalogue, or one entry for each of the first `countries` codes that have a flag picture.
 std::string Catalogue(int countries) {
@@ -58,49 +47,20 @@ std::string Catalogue(int countries) {
 /// The main scene after its start, terms accepted, a catalogue held and the server list open.
 class ListScene {
  public:
-  explicit ListScene(int countries)
-      : host_(clock_), engine_(clock_), pictures_(kBuild / "assets"),
-        templates_(kSource / "assets/layouts/prefabs", types_) {
-    engine::Log::instance().set_echo(false);
-    register_components(types_);
-    const engine::Layout layout = engine::Layout::read_scene(kSource / "assets/layouts/Main.json", types_);
-    engine_.set_host(&host_);
-    engine_.set_store(&store_);
-    store_.set_bool("Term", true);
-    engine_.tree().register_scene("Main", main_scene_builder(layout, CatalogueEndpoint{}, templates_));
-    platform::DisplayOptions options;
-    options.headless = true;
-    display_ = platform::create_display(options, pictures_);
-    engine_.tree().load_scene("Main");
+  explicit ListScene(int countries) {
     MainApp::Current().m_NodeData = Catalogue(countries);
-    frame();
+    rig_.frame();
     open();
   }
-  ~ListScene() { engine::Log::instance().take(); }
-  ListScene(const ListScene&) = delete;
-  ListScene& operator=(const ListScene&) = delete;
 
-  /// One frame of the engine and the drawing of what it changed (all of it when `whole`); returns the
-  /// repainted area.
-  double frame(bool whole = false) {
-    engine_.run_frame();
-    if (whole) {
-      display_->invalidate();
-    }
-    return display_->draw(engine_.tree()).area;
-  }
-  void frames(int count) {
-    for (int i = 0; i < count; ++i) {
-      frame();
-    }
-  }
+  double frame(bool whole = false) { return rig_.frame(whole); }
   void open() {
     MainApp::Current().ShowVpnNodeView();
-    frames(30);
+    rig_.frames(30);
   }
   void leave() {
     MainApp::Current().m_VpnNodeView->ClickBack();
-    frames(30);
+    rig_.frames(30);
   }
   /// Frame `n` of a cycle of two flings, one up and one down, 90 frames each: a press, five moves of 150
   /// units and the release, then the fling coasting.
@@ -113,22 +73,14 @@ class ListScene {
     }
     const engine::Vec2 point{0.0F, sign * (-400.0F + 150.0F * static_cast<float>(step))};
     using Kind = engine::InputEvent::Kind;
-    engine_.queue_input({step == 0 ? Kind::pointer_down : Kind::pointer_move, point});
+    rig_.engine().queue_input({step == 0 ? Kind::pointer_down : Kind::pointer_move, point});
     if (step == 5) {
-      engine_.queue_input({Kind::pointer_up, point});
+      rig_.engine().queue_input({Kind::pointer_up, point});
     }
   }
-  engine::Engine& engine() { return engine_; }
 
  private:
-  engine::ManualClock clock_{60};
-  engine::ComponentTypes types_;
-  platform::RecordHost host_;
-  engine::MemorySaveStore store_;
-  engine::Engine engine_;
-  engine::PictureStore pictures_;
-  engine::Templates templates_;
-  std::unique_ptr<platform::Display> display_;
+  bench::MainSceneRig rig_;
 };
 
 std::unique_ptr<ListScene> make_scene(benchmark::State& state, int countries) {
@@ -155,7 +107,7 @@ void fling(benchmark::State& state, bool whole) {
     scene->gesture_input(frame++);
     area += scene->frame(whole);
   }
-  state.counters["repainted_share"] = frame > 0 ? area / static_cast<double>(frame) / (1080.0 * 1920.0) : 0.0;
+  bench::report_repainted_share(state, area, frame);
 }
 
 void BM_ListFling(benchmark::State& state) { fling(state, false); }

@@ -12,71 +12,34 @@
 #include <string>
 #include <vector>
 
+#include "bench/main_scene_rig.hpp"
 #include "engine/core/clock.hpp"
-#include "engine/core/log.hpp"
-#include "engine/layout/component_types.hpp"
-#include "engine/layout/layout.hpp"
-#include "engine/layout/templates.hpp"
 #include "engine/map/tile_cache.hpp"
 #include "engine/map/web_mercator.hpp"
 #include "engine/runtime/engine.hpp"
-#include "engine/store/save_store.hpp"
 #include "engine/ui/map_view.hpp"
-#include "engine/ui/resources.hpp"
-#include "platform/host/record_host.hpp"
-#include "platform/sdl/sdl_display.hpp"
 #include "src/app/main_app.hpp"
-#include "src/app/main_scene.hpp"
-#include "src/app/register_components.hpp"
 #include "src/pages/location_view.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kBuild = VPNUI_BINARY_DIR;
-const fs::path kSource = VPNUI_SOURCE_DIR;
+const fs::path& kBuild = bench::kBuildTree;
+const fs::path& kSource = bench::kSourceTree;
 
 /// The main scene after its start with the terms accepted and the IP location page open.
 class LocationScene {
  public:
-  LocationScene()
-      : host_(clock_), engine_(clock_), pictures_(kBuild / "assets"),
-        templates_(kSource / "assets/layouts/prefabs", types_) {
-    engine::Log::instance().set_echo(false);
-    register_components(types_);
-    const engine::Layout layout = engine::Layout::read_scene(kSource / "assets/layouts/Main.json", types_);
-    engine_.set_host(&host_);
-    engine_.set_store(&store_);
-    store_.set_bool("Term", true);
-    engine_.tree().register_scene("Main", main_scene_builder(layout, CatalogueEndpoint{}, templates_));
-    platform::DisplayOptions options;
-    options.headless = true;
-    display_ = platform::create_display(options, pictures_);
-    engine_.tree().load_scene("Main");
-    frames(30);
+  LocationScene() {
+    rig_.frames(30);
     MainApp::Current().ShowLocationView();
-    frames(60);
+    rig_.frames(60);
     map_ = MainApp::Current().m_LocationView->m_Map;
     centre_ = engine::world_rect(map_->node()).centre;
   }
-  ~LocationScene() { engine::Log::instance().take(); }
-  LocationScene(const LocationScene&) = delete;
-  LocationScene& operator=(const LocationScene&) = delete;
 
-  /// One frame and the drawing of what it changed (all of it when `whole`); returns the repainted area.
-  double frame(bool whole = false) {
-    engine_.run_frame();
-    if (whole) {
-      display_->invalidate();
-    }
-    return display_->draw(engine_.tree()).area;
-  }
-  void frames(int count) {
-    for (int i = 0; i < count; ++i) {
-      frame();
-    }
-  }
+  double frame(bool whole = false) { return rig_.frame(whole); }
   /// Frame `n` of a cycle of two drags, right then left, 41 frames each: a press, 40 moves of 10 units
   /// with the release in the last; the next press catches the fling. The map moves in every frame.
   void drag_input(std::int64_t n) {
@@ -85,28 +48,20 @@ class LocationScene {
     const std::int64_t step = at % 41;
     const engine::Vec2 point{centre_.x + sign * (-200.0F + 10.0F * static_cast<float>(step)), centre_.y};
     using Kind = engine::InputEvent::Kind;
-    engine_.queue_input({step == 0 ? Kind::pointer_down : Kind::pointer_move, point});
+    rig_.engine().queue_input({step == 0 ? Kind::pointer_down : Kind::pointer_move, point});
     if (step == 40) {
-      engine_.queue_input({Kind::pointer_up, point});
+      rig_.engine().queue_input({Kind::pointer_up, point});
     }
   }
   /// A wheel notch over the map's centre, in and out by turns.
   void zoom_input(std::int64_t n) {
     engine::InputEvent wheel{engine::InputEvent::Kind::wheel, centre_};
     wheel.notches = n % 2 == 0 ? -1.0F : 1.0F;
-    engine_.queue_input(wheel);
+    rig_.engine().queue_input(wheel);
   }
-  engine::Engine& engine() { return engine_; }
 
  private:
-  engine::ManualClock clock_{60};
-  engine::ComponentTypes types_;
-  platform::RecordHost host_;
-  engine::MemorySaveStore store_;
-  engine::Engine engine_;
-  engine::PictureStore pictures_;
-  engine::Templates templates_;
-  std::unique_ptr<platform::Display> display_;
+  bench::MainSceneRig rig_;
   engine::MapView* map_ = nullptr;
   engine::Vec2 centre_{};
 };
@@ -131,7 +86,7 @@ void map_frames(benchmark::State& state, bool whole, Input input) {
     (scene.*input)(frame++);
     area += scene.frame(whole);
   }
-  state.counters["repainted_share"] = frame > 0 ? area / static_cast<double>(frame) / (1080.0 * 1920.0) : 0.0;
+  bench::report_repainted_share(state, area, frame);
 }
 
 void BM_MapPan(benchmark::State& state) { map_frames(state, false, &LocationScene::drag_input); }
