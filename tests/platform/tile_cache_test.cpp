@@ -174,14 +174,16 @@ TEST_F(TileCacheTest, NoMoreThanTheAllowedTransfersRunAtOnceAndTheLastAskedGoFir
   ASSERT_TRUE(rig.run_until([&] { return server.requests().size() >= 3; }));
   rig.run_frames(20);
   EXPECT_EQ(server.requests().size(), 3U);
+  // One transfer ends, so one waiting tile starts: of the waiting ones, the last asked. (Ending all three at once
+  // would start three, whose requests reach the server in any order.)
+  server.release(tile_path(keys[0]));
+  ASSERT_TRUE(rig.run_until([&] { return server.requests().size() >= 4; }));
+  EXPECT_EQ(server.requests()[3].target, "/tiles/3/7/0.png");
   for (const TileKey& key : keys) {
     server.release(tile_path(key));
   }
   ASSERT_TRUE(rig.run_until([&] { return cache.stored_count() == keys.size(); }));
-  const auto requests = server.requests();
-  ASSERT_EQ(requests.size(), keys.size());
-  // The first three started as they were asked; of the waiting ones the last asked went first.
-  EXPECT_EQ(requests[3].target, "/tiles/3/7/0.png");
+  EXPECT_EQ(server.requests().size(), keys.size());
 }
 
 }  // namespace
