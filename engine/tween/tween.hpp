@@ -32,7 +32,6 @@ class Tween {
   Tween(const Tween&) = delete;
   Tween& operator=(const Tween&) = delete;
 
-  Ease ease() const { return ease_; }
   double duration() const { return duration_; }
   /// The target is gone: the tween writes nothing any more.
   bool target_lost() const { return target_.expired(); }
