@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #ifdef __SSE2__
@@ -61,7 +62,8 @@ class Blend4 {
   explicit Blend4(SDL_Color mod)
       : alpha_mod_(_mm_set1_epi16(static_cast<short>(mod.a))),
         colour_mod_(_mm_set_epi16(255, mod.r, mod.g, mod.b, 255, mod.r, mod.g, mod.b)),
-        tinted_(mod.r != 255 || mod.g != 255 || mod.b != 255) {}
+        tinted_(mod.r != 255 || mod.g != 255 || mod.b != 255),
+        faded_(mod.a != 255) {}
 
   /// Blends four widened pixels (`low`: the first two) over the four frame pixels at `out`.
   [[gnu::always_inline]] void over(__m128i low, __m128i high, Uint32* out) const {
@@ -79,7 +81,9 @@ class Blend4 {
   }
   [[gnu::always_inline]] __m128i over2(__m128i src, __m128i dst) const {
     __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF);
-    a = div255(_mm_mullo_epi16(a, alpha_mod_));
+    if (faded_) {
+      a = div255(_mm_mullo_epi16(a, alpha_mod_));
+    }
     if (tinted_) {
       src = div255(_mm_mullo_epi16(src, colour_mod_));
     }
@@ -90,6 +94,7 @@ class Blend4 {
   __m128i alpha_mod_;
   __m128i colour_mod_;
   bool tinted_;
+  bool faded_;
 };
 
 [[gnu::always_inline]] inline __m128i lerp4(__m128i a, __m128i b, __m128i w) {
@@ -132,6 +137,29 @@ void blend_row(const Uint32* in, const Uint32* toward, Uint32 weight, Uint32 fil
     if (((a | b) & kAlpha) != 0) {
       blend.over(lerp(a, b, weight), out[x]);
     }
+  }
+}
+
+// Writes `count` pixels of `in`, each filtered `weight`/128 of the way to `toward`, over `out`.
+void lerp_row(const Uint32* in, const Uint32* toward, Uint32 weight, Uint32* out, int count) {
+  if (weight == 0) {
+    std::memcpy(out, in, static_cast<std::size_t>(count) * sizeof(Uint32));
+    return;
+  }
+  int x = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i w = _mm_set1_epi16(static_cast<short>(weight));
+  for (; x + 4 <= count; x += 4) {
+    const __m128i a = load4(in + x);
+    const __m128i b = load4(toward + x);
+    const __m128i low = lerp4(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), w);
+    const __m128i high = lerp4(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), w);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
+  }
+#endif
+  for (; x < count; ++x) {
+    out[x] = lerp(in[x], toward[x], weight);
   }
 }
 
@@ -262,12 +290,23 @@ class FilteredRows {
   unsigned clock_ = 0;
 };
 
+// Whether a picture draws over the frame as a plain copy: opaque, neither tinted nor faded.
+bool copies(const PicturePixels& picture, SDL_Color mod) {
+  return picture.opaque && mod.r == 255 && mod.g == 255 && mod.b == 255 && mod.a == 255;
+}
+
 void copy_unscaled(const PicturePixels& picture, const SDL_Rect& from, SDL_Surface* frame, const SDL_Rect& to,
                    const SDL_Rect& shown, SDL_Color mod) {
+  const bool plain = copies(picture, mod);
   const Uint32 fill = picture.opaque ? kAlpha : 0U;
   for (int y = shown.y; y < shown.y + shown.h; ++y) {
     const Uint32* in = row_of(picture, from.y + y - to.y) + (from.x + shown.x - to.x);
-    blend_row(in, in, 0, fill, row_of(frame, y) + shown.x, shown.w, mod);
+    Uint32* out = row_of(frame, y) + shown.x;
+    if (plain) {
+      std::memcpy(out, in, static_cast<std::size_t>(shown.w) * sizeof(Uint32));
+    } else {
+      blend_row(in, in, 0, fill, out, shown.w, mod);
+    }
   }
 }
 
@@ -275,13 +314,19 @@ void copy_scaled(const PicturePixels& picture, const SDL_Rect& from, SDL_Surface
                  const SDL_Rect& shown, SDL_Color mod) {
   const std::vector<Tap> columns = taps(from.x, from.w, to.w, shown.x - to.x, shown.w);
   const std::vector<Tap> rows = taps(from.y, from.h, to.h, shown.y - to.y, shown.h);
+  const bool plain = copies(picture, mod);
   const Uint32 fill = picture.opaque ? kAlpha : 0U;
   FilteredRows filtered(picture, columns);
   for (int y = 0; y < shown.h; ++y) {
     const Tap& row = rows[static_cast<std::size_t>(y)];
     const Uint32* near = filtered.row(row.near);
     const Uint32* far = filtered.row(row.far);
-    blend_row(near, far, row.weight, fill, row_of(frame, shown.y + y) + shown.x, shown.w, mod);
+    Uint32* out = row_of(frame, shown.y + y) + shown.x;
+    if (plain) {
+      lerp_row(near, far, row.weight, out, shown.w);
+    } else {
+      blend_row(near, far, row.weight, fill, out, shown.w, mod);
+    }
   }
 }
 
@@ -307,6 +352,31 @@ void blend_copy(const PicturePixels& picture, const SDL_Rect& from, SDL_Surface*
     copy_unscaled(picture, from, frame, to, shown, mod);
   } else {
     copy_scaled(picture, from, frame, to, shown, mod);
+  }
+}
+
+void fill_rect(SDL_Surface* frame, const SDL_Rect& to, const SDL_Rect& clip, SDL_Color colour) {
+  if (colour.a == 0) {
+    return;
+  }
+  const SDL_Rect bounds{0, 0, frame->w, frame->h};
+  SDL_Rect visible{};
+  SDL_Rect shown{};
+  if (SDL_IntersectRect(&to, &clip, &visible) == SDL_FALSE ||
+      SDL_IntersectRect(&visible, &bounds, &shown) == SDL_FALSE) {
+    return;
+  }
+  if (colour.a == 255) {
+    SDL_FillRect(frame, &shown, SDL_MapRGB(frame->format, colour.r, colour.g, colour.b));
+    return;
+  }
+  // A white pixel modulated by the colour is the colour itself, blended as a picture's pixel is.
+  const Blend blend(colour);
+  for (int y = shown.y; y < shown.y + shown.h; ++y) {
+    Uint32* out = row_of(frame, y) + shown.x;
+    for (int x = 0; x < shown.w; ++x) {
+      blend.over(0xFFFFFFFFU, out[x]);
+    }
   }
 }
 

@@ -1,8 +1,9 @@
 // Copies a picture's pixels straight into a 32-bit frame surface: filtered linearly when the sizes
-// differ, tinted and faded by a colour, blended over the frame and cut to a clip rectangle. On the
-// software renderer this replaces SDL's general path for scaled, faded copies, which stretches into a
-// full-size temporary surface on every call and then blends it pixel by pixel through a generic loop.
-// Internal to the SDL backend.
+// differ, tinted and faded by a colour, blended over the frame (copied row by row when opaque) and cut
+// to a clip rectangle; and fills rectangles with a colour. On the software path every picture, text and
+// colour is drawn this way rather than through SDL's renderer, whose queue of commands costs a flush
+// per switch, and whose scaled, faded copies stretch into a full-size temporary surface on every call
+// and then blend pixel by pixel through a generic loop. Internal to the SDL backend.
 #pragma once
 
 #include <SDL.h>
@@ -26,7 +27,13 @@ bool can_blend_into(const SDL_Surface* frame);
 /// blended, linearly scaled texture whose colour and alpha modulation are `mod`: each pixel's colour
 /// and alpha are multiplied by `mod`, then blended over the frame. Only pixels inside `clip` and the
 /// frame change. `from` must lie inside the picture; `frame` must pass can_blend_into.
+/// An opaque picture drawn without modulation is copied (filtered when scaled) exactly as SDL copies it
+/// with no blending.
 void blend_copy(const PicturePixels& picture, const SDL_Rect& from, SDL_Surface* frame, const SDL_Rect& to,
                 const SDL_Rect& clip, SDL_Color mod);
+
+/// Fills the part of `to` inside `clip` and the frame with `colour`, blended over the frame as SDL blends a
+/// filled rectangle when the colour is not opaque. `frame` must pass can_blend_into.
+void fill_rect(SDL_Surface* frame, const SDL_Rect& to, const SDL_Rect& clip, SDL_Color colour);
 
 }  // namespace platform

@@ -53,13 +53,17 @@ void SdlCanvas::begin_region(const engine::ScreenRect& region) {
   const int bottom = static_cast<int>(std::ceil(region.bottom() * scale_));
   clip_ = {left, top, right - left, bottom - top};
   painted_.push_back(clip_);
-  SDL_RenderSetClipRect(renderer_, &clip_);
+  if (frame_ == nullptr) {
+    SDL_RenderSetClipRect(renderer_, &clip_);
+  }
   clear_pending_ = true;
 }
 
 void SdlCanvas::end_region() {
   clear_unless_covered(nullptr);
-  SDL_RenderSetClipRect(renderer_, nullptr);
+  if (frame_ == nullptr) {
+    SDL_RenderSetClipRect(renderer_, nullptr);
+  }
   clip_ = kNoClip;
 }
 
@@ -74,9 +78,17 @@ void SdlCanvas::clear_unless_covered(const SDL_Rect* opaque) {
       opaque->y + opaque->h >= clip_.y + clip_.h) {
     return;
   }
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderFillRect(renderer_, &clip_);
+  fill(clip_, {0, 0, 0, 255});
+}
+
+void SdlCanvas::fill(const SDL_Rect& to, SDL_Color colour) {
+  if (frame_ != nullptr) {
+    fill_rect(frame_, to, clip_, colour);
+    return;
+  }
+  SDL_SetRenderDrawBlendMode(renderer_, colour.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  SDL_SetRenderDrawColor(renderer_, colour.r, colour.g, colour.b, colour.a);
+  SDL_RenderFillRect(renderer_, &to);
 }
 
 void SdlCanvas::draw_parts(const Source& source, const SDL_FRect& dest, engine::FillMethod method, float fill,
@@ -102,7 +114,7 @@ void SdlCanvas::draw_part(const Source& source, const SDL_FRect& dest, const eng
     return;
   }
   if (source.texture == nullptr) {
-    SDL_RenderFillRect(renderer_, &to);
+    fill(to, source.colour);
     return;
   }
   const SDL_Rect from = source_part(source.width, source.height, part);
@@ -125,12 +137,9 @@ void SdlCanvas::draw_wedge(const Source& source, const SDL_FRect& dest, const st
   const SDL_Rect to = part_of(dest, {0.0F, 0.0F, 1.0F, 1.0F});
   const std::vector<engine::PixelSpan> spans = engine::polygon_spans(wedge, to.w, to.h);
   if (source.texture == nullptr) {
-    std::vector<SDL_Rect> rows;
-    rows.reserve(spans.size());
     for (const engine::PixelSpan& span : spans) {
-      rows.push_back({to.x + span.x_begin, to.y + span.y, span.x_end - span.x_begin, 1});
+      fill({to.x + span.x_begin, to.y + span.y, span.x_end - span.x_begin, 1}, source.colour);
     }
-    SDL_RenderFillRects(renderer_, rows.data(), static_cast<int>(rows.size()));
     return;
   }
   const double kx = static_cast<double>(source.width) / static_cast<double>(to.w);
@@ -169,26 +178,19 @@ void SdlCanvas::draw_picture(const engine::PictureDraw& draw) {
       covers_whole && source.colour.a == 255 && (picture == nullptr || picture->texture == nullptr || picture->opaque);
   clear_unless_covered(opaque ? &whole : nullptr);
   if (picture == nullptr || picture->texture == nullptr) {
-    SDL_SetRenderDrawBlendMode(renderer_, source.colour.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(renderer_, source.colour.r, source.colour.g, source.colour.b, source.colour.a);
     draw_parts(source, dest, draw.method, draw.fill, draw.part);
     return;
   }
   source.texture = picture->texture;
   source.width = picture->width;
   source.height = picture->height;
-  const bool blend = !picture->opaque || tint.a != 255;
-  // SDL blends a plain copy with fast loops of its own, but a tinted or faded one with a slow generic
-  // loop (after stretching a scaled one into a temporary surface).
-  const bool modulated = tint.r != 255 || tint.g != 255 || tint.b != 255 || tint.a != 255;
-  if (blend && modulated && frame_ != nullptr && picture->pixels.pixels != nullptr) {
-    // What SDL has queued must reach the frame before the canvas writes into it.
-    SDL_RenderFlush(renderer_);
+  if (frame_ != nullptr && picture->pixels.pixels != nullptr) {
     source.pixels = &picture->pixels;
     source.direct = true;
     draw_parts(source, dest, draw.method, draw.fill, draw.part);
     return;
   }
+  const bool blend = !picture->opaque || tint.a != 255;
   SDL_SetTextureBlendMode(picture->texture, blend ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
   SDL_SetTextureColorMod(picture->texture, tint.r, tint.g, tint.b);
   SDL_SetTextureAlphaMod(picture->texture, tint.a);
@@ -226,10 +228,16 @@ SDL_Point SdlCanvas::text_origin(const engine::TextDraw& draw, int width, int he
 void SdlCanvas::draw_text(const engine::TextDraw& draw) {
   clear_unless_covered(nullptr);
   const SdlText::Block block = text_.render(text_key(draw));
-  if (block.texture == nullptr) {
+  if (block.empty()) {
     return;
   }
   const SDL_Color colour = tint_of(draw.color);
+  if (frame_ != nullptr && block.pixels.pixels != nullptr) {
+    const SDL_Point at = text_origin(draw, block.width, block.height);
+    blend_copy(block.pixels, {0, 0, block.width, block.height}, frame_, {at.x, at.y, block.width, block.height}, clip_,
+               colour);
+    return;
+  }
   SDL_SetTextureColorMod(block.texture, colour.r, colour.g, colour.b);
   SDL_SetTextureAlphaMod(block.texture, colour.a);
   const SDL_Point at = text_origin(draw, block.width, block.height);
@@ -239,7 +247,7 @@ void SdlCanvas::draw_text(const engine::TextDraw& draw) {
 
 engine::ScreenRect SdlCanvas::text_bounds(const engine::TextDraw& draw) {
   const SdlText::Block block = text_.render(text_key(draw));
-  if (block.texture == nullptr || scale_ <= 0.0F) {
+  if (block.empty() || scale_ <= 0.0F) {
     return {};
   }
   const SDL_Point at = text_origin(draw, block.width, block.height);

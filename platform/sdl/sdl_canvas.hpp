@@ -1,8 +1,9 @@
 // The engine's Canvas on an SDL renderer: screen design units scaled to the current render target's
 // pixels, pictures tinted and cut by their fill (a radial fill as the quarters it covers whole plus
 // its wedge copied row by row), text from the text cache. Internal to the SDL backend.
-// When the renderer is the software renderer drawing into a surface the canvas is given, blended
-// pictures are composited into that surface directly (frame_blend.hpp) rather than through SDL.
+// When the renderer is the software renderer drawing into a surface the canvas is given, pictures,
+// texts and colours are drawn into that surface directly (frame_blend.hpp) rather than through SDL's
+// renderer, which is then not used at all.
 #pragma once
 
 #include <SDL.h>
@@ -52,6 +53,8 @@ class SdlCanvas final : public engine::Canvas {
   /// Clears the current region unless `opaque` (the first draw's rectangle, when it hides everything
   /// below it) covers it; later calls in the region do nothing.
   void clear_unless_covered(const SDL_Rect* opaque);
+  /// A rectangle of plain colour, cut to the current region.
+  void fill(const SDL_Rect& to, SDL_Color colour);
   void draw_parts(const Source& source, const SDL_FRect& dest, engine::FillMethod method, float fill,
                   const engine::ScreenRect& part);
   void draw_part(const Source& source, const SDL_FRect& dest, const engine::ScreenRect& part);

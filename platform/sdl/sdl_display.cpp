@@ -67,7 +67,7 @@ struct FrameDrawing {
   FrameDrawing(SDL_Renderer* renderer, engine::PictureStore& store, FontChoice fonts, Uint32 opaque_format,
                SDL_Surface* frame, float picture_scale)
       : pictures(renderer, store, opaque_format, picture_scale),
-        text(renderer, std::move(fonts)),
+        text(renderer, std::move(fonts), frame != nullptr && can_blend_into(frame)),
         canvas(renderer, pictures, text, frame),
         drawer(canvas) {}
   SdlPictures pictures;
@@ -241,9 +241,10 @@ Uint32 frame_format_of(SDL_Renderer* renderer) {
 
 // A window showing the design area letterboxed, drawn at the letterboxed pixel size. With an accelerated
 // renderer the frame is kept in a target texture, so that a draw repaints only what changed and a
-// present copies it to the window. Drawn in software, the frame is a surface of the display's own with a
-// software renderer on it (pictures blended into it directly), and a present copies only the repainted
-// rectangles into the window's surface and sends only those to the window system.
+// present copies it to the window. Drawn in software, the frame is the letterboxed part of the window's
+// own surface (or, when that surface's pixels do not suit, a surface of the display's own copied into it
+// on a present), everything drawn into it directly, and a present sends only the repainted rectangles to
+// the window system.
 class WindowDisplay final : public Display {
  public:
   WindowDisplay(const DisplayOptions& options, engine::PictureStore& store) : store_(store) {
@@ -384,6 +385,7 @@ class WindowDisplay final : public Display {
     if (box.width <= 0 || box.height <= 0) {
       return;
     }
+    window_surface_ = nullptr;
     if (accelerated_ ? !fit_target(box) : !fit_frame(box)) {
       engine::log_warning(std::string("window frame could not be resized: ") + SDL_GetError());
       return;
@@ -392,7 +394,6 @@ class WindowDisplay final : public Display {
     drawing_->canvas.set_scale(box_.scale);
     drawing_->drawer.invalidate();
     needs_present_ = true;
-    window_surface_ = nullptr;
   }
 
   bool fit_target(const Letterbox& box) {
@@ -407,8 +408,14 @@ class WindowDisplay final : public Display {
 
   // A software frame is bound to its renderer, whose pictures and texts are bound to it in turn: a new
   // size makes all three anew (the caches refill at the new scale, pictures kept at the window's scale).
+  // The frame is the letterboxed part of the window's own surface when that holds the frame's pixel
+  // format, so a present sends what was drawn with no copy; else a surface of its own, copied from.
   bool fit_frame(const Letterbox& box) {
-    SurfacePtr frame(SDL_CreateRGBSurfaceWithFormat(0, box.width, box.height, 32, SDL_PIXELFORMAT_RGB888));
+    SurfacePtr frame = frame_in_window(box);
+    frame_in_window_ = frame != nullptr;
+    if (!frame) {
+      frame.reset(SDL_CreateRGBSurfaceWithFormat(0, box.width, box.height, 32, SDL_PIXELFORMAT_RGB888));
+    }
     if (!frame) {
       return false;
     }
@@ -424,7 +431,30 @@ class WindowDisplay final : public Display {
     return true;
   }
 
+  // A view of the box's pixels in the window's surface (its bars cleared), or null when the surface
+  // cannot serve as the frame. The window replaces its surface only when its size changes, which fits
+  // the frame anew; until then the view's pixels stay the surface's.
+  SurfacePtr frame_in_window(const Letterbox& box) {
+    SDL_Surface* window = SDL_GetWindowSurface(window_.get());
+    if (window == nullptr || window->format->format != SDL_PIXELFORMAT_RGB888 || box.x < 0 || box.y < 0 ||
+        box.x + box.width > window->w || box.y + box.height > window->h) {
+      return nullptr;
+    }
+    SDL_FillRect(window, nullptr, SDL_MapRGB(window->format, 0, 0, 0));
+    auto* origin = static_cast<Uint8*>(window->pixels) + static_cast<std::ptrdiff_t>(box.y) * window->pitch +
+                   static_cast<std::ptrdiff_t>(box.x) * 4;
+    SurfacePtr view(SDL_CreateRGBSurfaceWithFormatFrom(origin, box.width, box.height, 32, window->pitch,
+                                                       SDL_PIXELFORMAT_RGB888));
+    if (view) {
+      window_surface_ = window;
+    }
+    return view;
+  }
+
   void present() {
+    const bool whole = needs_present_;
+    // Cleared first: a present that finds the window's surface lost asks for another.
+    needs_present_ = false;
     if (accelerated_) {
       SDL_SetRenderDrawColor(accelerated_.get(), 0, 0, 0, 255);
       SDL_RenderClear(accelerated_.get());
@@ -432,9 +462,8 @@ class WindowDisplay final : public Display {
       SDL_RenderCopy(accelerated_.get(), target_.get(), nullptr, &at);
       SDL_RenderPresent(accelerated_.get());
     } else {
-      present_frame();
+      present_frame(whole);
     }
-    needs_present_ = false;
     if (!presented_once_) {
       // The start-up harness measures process start to this line.
       presented_once_ = true;
@@ -442,10 +471,17 @@ class WindowDisplay final : public Display {
     }
   }
 
-  // Copies what was repainted into the window's surface and sends only that; the whole frame with its
-  // bars when the surface is new (a resize, a first present) or the window was exposed.
-  void present_frame() {
-    if (window_surface_ == nullptr || needs_present_) {
+  // Sends only what was repainted (copied into the window's surface first unless drawn there); the
+  // whole window when the surface is new (a resize, a first present) or the window was exposed. A window
+  // that refuses its surface has lost it: the frame is fitted to a new one and drawn anew.
+  void present_frame(bool whole) {
+    if (frame_in_window_ && whole) {
+      if (SDL_UpdateWindowSurface(window_.get()) != 0) {
+        surface_lost();
+      }
+      return;
+    }
+    if (!frame_in_window_ && (window_surface_ == nullptr || whole)) {
       window_surface_ = SDL_GetWindowSurface(window_.get());
       if (window_surface_ == nullptr) {
         engine::log_warning(std::string("window surface could not be had: ") + SDL_GetError());
@@ -457,19 +493,27 @@ class WindowDisplay final : public Display {
       SDL_UpdateWindowSurface(window_.get());
       return;
     }
-    const SDL_Rect whole{0, 0, frame_->w, frame_->h};
+    const SDL_Rect bounds{0, 0, frame_->w, frame_->h};
     shown_.clear();
     for (const SDL_Rect& painted : drawing_->canvas.painted()) {
       SDL_Rect part{};
-      if (SDL_IntersectRect(&painted, &whole, &part) == SDL_TRUE) {
+      if (SDL_IntersectRect(&painted, &bounds, &part) == SDL_TRUE) {
         SDL_Rect at{box_.x + part.x, box_.y + part.y, part.w, part.h};
-        SDL_BlitSurface(frame_.get(), &part, window_surface_, &at);
-        shown_.push_back({box_.x + part.x, box_.y + part.y, part.w, part.h});
+        if (!frame_in_window_) {
+          SDL_BlitSurface(frame_.get(), &part, window_surface_, &at);
+        }
+        shown_.push_back(at);
       }
     }
-    if (!shown_.empty()) {
-      SDL_UpdateWindowSurfaceRects(window_.get(), shown_.data(), static_cast<int>(shown_.size()));
+    if (!shown_.empty() &&
+        SDL_UpdateWindowSurfaceRects(window_.get(), shown_.data(), static_cast<int>(shown_.size())) != 0) {
+      surface_lost();
     }
+  }
+
+  void surface_lost() {
+    engine::log_warning(std::string("window surface was lost, drawing the frame anew: ") + SDL_GetError());
+    fit();
   }
 
   // Window coordinates (points) to output pixels, which differ on high-density screens.
@@ -624,6 +668,8 @@ class WindowDisplay final : public Display {
   SurfacePtr frame_;
   RendererPtr software_;
   SDL_Surface* window_surface_ = nullptr;
+  // The frame is a view of window_surface_'s pixels.
+  bool frame_in_window_ = false;
   std::vector<SDL_Rect> shown_;
   std::unique_ptr<FdWaker> waker_;
   // A video driver without events of its own (offscreen, dummy).

@@ -34,7 +34,8 @@ std::string cache_key(const SdlText::Key& key) {
 
 }  // namespace
 
-SdlText::SdlText(SDL_Renderer* renderer, FontChoice fonts) : renderer_(renderer), fonts_(std::move(fonts)) {
+SdlText::SdlText(SDL_Renderer* renderer, FontChoice fonts, bool as_pixels)
+    : renderer_(renderer), fonts_(std::move(fonts)), as_pixels_(as_pixels) {
   if (TTF_Init() != 0) {
     throw std::runtime_error(std::string("SDL_ttf could not start: ") + TTF_GetError());
   }
@@ -42,9 +43,7 @@ SdlText::SdlText(SDL_Renderer* renderer, FontChoice fonts) : renderer_(renderer)
 
 SdlText::~SdlText() {
   for (auto& entry : recent_) {
-    if (entry.block.texture != nullptr) {
-      SDL_DestroyTexture(entry.block.texture);
-    }
+    release(entry);
   }
   for (auto& [key, font] : open_fonts_) {
     if (font != nullptr) {
@@ -52,6 +51,13 @@ SdlText::~SdlText() {
     }
   }
   TTF_Quit();
+}
+
+void SdlText::release(Entry& entry) {
+  if (entry.block.texture != nullptr) {
+    SDL_DestroyTexture(entry.block.texture);
+  }
+  SDL_FreeSurface(entry.surface);
 }
 
 TTF_Font* SdlText::font(int face, int size, bool bold) {
@@ -76,8 +82,9 @@ SdlText::Block SdlText::render(const Key& key) {
     recent_.splice(recent_.begin(), recent_, it->second);
     return it->second->block;
   }
-  const Block block = layout(key);
-  recent_.push_front({std::move(k), block});
+  SDL_Surface* surface = nullptr;
+  const Block block = layout(key, surface);
+  recent_.push_front({std::move(k), block, surface});
   by_key_.emplace(recent_.front().key, recent_.begin());
   bytes_ += static_cast<std::size_t>(block.width) * static_cast<std::size_t>(block.height) * 4U;
   evict_to_budget();
@@ -89,9 +96,7 @@ void SdlText::evict_to_budget() {
   while (bytes_ > kCacheBudget && recent_.size() > 1) {
     Entry& last = recent_.back();
     bytes_ -= static_cast<std::size_t>(last.block.width) * static_cast<std::size_t>(last.block.height) * 4U;
-    if (last.block.texture != nullptr) {
-      SDL_DestroyTexture(last.block.texture);
-    }
+    release(last);
     by_key_.erase(last.key);
     recent_.pop_back();
   }
@@ -109,7 +114,7 @@ void SdlText::close_fonts_over(std::size_t keep) {
   open_fonts_.clear();
 }
 
-SdlText::Block SdlText::layout(const Key& key) {
+SdlText::Block SdlText::layout(const Key& key, SDL_Surface*& surface) {
   const int size = std::clamp(key.size, 1, kMaxSize);
   // Room for both faces first: closing fonts after one is taken would leave it dangling.
   close_fonts_over(kMaxOpenFonts - static_cast<std::size_t>(kFaces));
@@ -176,7 +181,7 @@ SdlText::Block SdlText::layout(const Key& key) {
     return {};
   }
   const int height = static_cast<int>(lines.size()) * line_skip;
-  const SurfacePtr canvas(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888));
+  SurfacePtr canvas(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888));
   if (!canvas) {
     engine::log_warning(std::string("text surface could not be made: ") + SDL_GetError());
     return {};
@@ -191,14 +196,19 @@ SdlText::Block SdlText::layout(const Key& key) {
     SDL_BlitSurface(piece.surface.get(), nullptr, canvas.get(), &at);
   }
   Block block;
+  block.width = width;
+  block.height = height;
+  if (as_pixels_) {
+    block.pixels = {static_cast<const Uint32*>(canvas->pixels), canvas->pitch, width, height, false};
+    surface = canvas.release();
+    return block;
+  }
   block.texture = SDL_CreateTextureFromSurface(renderer_, canvas.get());
   if (block.texture == nullptr) {
     engine::log_warning(std::string("text texture could not be made: ") + SDL_GetError());
     return {};
   }
   SDL_SetTextureBlendMode(block.texture, SDL_BLENDMODE_BLEND);
-  block.width = width;
-  block.height = height;
   return block;
 }
 

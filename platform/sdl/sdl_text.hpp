@@ -1,6 +1,7 @@
 // Text as renderer textures through SDL2_ttf: a Latin face and a CJK face chosen per run of characters,
 // lines broken to a width, laid out into one white texture per text block (tinted when drawn) and kept
-// in a cache bounded by memory, keyed by everything that changes the block's pixels but its colour.
+// in a cache bounded by memory, keyed by everything that changes the block's pixels but its colour. For
+// a canvas that draws into its frame itself, the blocks are kept as plain pixels instead of textures.
 // Internal to the SDL backend.
 #pragma once
 
@@ -17,6 +18,7 @@
 
 #include "engine/ui/widgets.hpp"
 #include "platform/sdl/font_finder.hpp"
+#include "platform/sdl/frame_blend.hpp"
 
 namespace platform {
 
@@ -29,8 +31,9 @@ struct FontChoice {
 
 class SdlText {
  public:
-  /// Throws std::runtime_error when SDL_ttf cannot start.
-  SdlText(SDL_Renderer* renderer, FontChoice fonts);
+  /// Throws std::runtime_error when SDL_ttf cannot start. With `as_pixels` the blocks are kept as
+  /// pixels (Block::pixels) and no textures are made.
+  SdlText(SDL_Renderer* renderer, FontChoice fonts, bool as_pixels = false);
   ~SdlText();
   SdlText(const SdlText&) = delete;
   SdlText& operator=(const SdlText&) = delete;
@@ -46,27 +49,37 @@ class SdlText {
     engine::HAlign align = engine::HAlign::center;
   };
   struct Block {
-    /// White text with coverage in alpha; null when nothing is drawn (blank text, no usable font).
+    /// White text with coverage in alpha, as a texture or (as_pixels) as pixels; neither when nothing
+    /// is drawn (blank text, no usable font).
     SDL_Texture* texture = nullptr;
+    PicturePixels pixels;
     int width = 0;
     int height = 0;
+    bool empty() const { return texture == nullptr && pixels.pixels == nullptr; }
   };
-  /// The block for a key, laid out and rendered on first use. The texture stays valid until the next call.
+  /// The block for a key, laid out and rendered on first use. Its texture or pixels stay valid until the
+  /// next call.
   Block render(const Key& key);
 
  private:
   struct Entry {
     std::string key;
     Block block;
+    /// Owns the block's pixels when kept as pixels.
+    SDL_Surface* surface = nullptr;
   };
+  /// Frees what an entry owns.
+  static void release(Entry& entry);
   TTF_Font* font(int face, int size, bool bold);
   /// Closes every open font when more than `keep` are open.
   void close_fonts_over(std::size_t keep);
-  Block layout(const Key& key);
+  /// The block for `key` and, when kept as pixels, the surface holding them.
+  Block layout(const Key& key, SDL_Surface*& surface);
   void evict_to_budget();
 
   SDL_Renderer* renderer_;
   FontChoice fonts_;
+  bool as_pixels_;
   std::map<std::tuple<int, int, bool>, TTF_Font*> open_fonts_;
   std::list<Entry> recent_;  // most recently used first
   std::unordered_map<std::string, std::list<Entry>::iterator> by_key_;

@@ -1,7 +1,8 @@
-// The direct blend of tinted and faded pictures must look as SDL's own software renderer draws the same
-// copy: the same pixels when unscaled, within SDL's stretch rounding when scaled. A clipped blend (a
-// repaint of a changed region) must give inside the clip what the whole picture gives there, so that a
-// partly repainted picture shows no seam, and leave everything outside the clip alone.
+// The direct drawing of pictures (tinted, faded, plain, opaque) and of colours must look as SDL's own
+// software renderer draws the same copy or fill: the same pixels when unscaled, within SDL's stretch
+// rounding when scaled. A clipped draw (a repaint of a changed region) must give inside the clip what the
+// whole picture gives there, so that a partly repainted picture shows no seam, and leave everything
+// outside the clip alone.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -48,7 +49,37 @@ struct Row {
   SDL_Rect clip;
   SDL_Color mod;
   int tolerance;
+  bool opaque = false;
 };
+
+// The largest difference of a colour channel between two frames inside `clip`, and whether `after`
+// differs from `before` outside it.
+struct Comparison {
+  int worst = 0;
+  bool outside_changed = false;
+};
+
+Comparison compare(const SDL_Surface* by_sdl, const SDL_Surface* by_us, const SDL_Surface* before,
+                   const SDL_Rect& clip) {
+  Comparison c;
+  for (int y = 0; y < kFrame; ++y) {
+    for (int x = 0; x < kFrame; ++x) {
+      const int i = y * kFrame + x;
+      const Uint32 a = static_cast<const Uint32*>(by_sdl->pixels)[i];
+      const Uint32 b = static_cast<const Uint32*>(by_us->pixels)[i];
+      const SDL_Point p{x, y};
+      if (!SDL_PointInRect(&p, &clip)) {
+        c.outside_changed = c.outside_changed || ((b ^ static_cast<const Uint32*>(before->pixels)[i]) & 0xFFFFFFU) != 0;
+        continue;
+      }
+      for (int shift = 0; shift < 24; shift += 8) {
+        c.worst = std::max(c.worst,
+                           std::abs(static_cast<int>((a >> shift) & 255U) - static_cast<int>((b >> shift) & 255U)));
+      }
+    }
+  }
+  return c;
+}
 
 TEST(FrameBlend, MatchesSdlsSoftwareRendererAndKeepsToTheClip) {
   ASSERT_EQ(SDL_InitSubSystem(0), 0);
@@ -61,6 +92,15 @@ TEST(FrameBlend, MatchesSdlsSoftwareRendererAndKeepsToTheClip) {
       {"shrunk, tinted and faded", 160, 160, {10, 10, 107, 107}, whole, {100, 200, 255, 40}, 3},
       {"grown past the frame edge", 100, 100, {220, 220, 150, 150}, whole, {255, 255, 255, 150}, 3},
       {"cut to a clip rectangle", 100, 100, {50, 50, 150, 150}, {80, 90, 40, 30}, {255, 255, 255, 180}, 3},
+      // SDL's own loops for a plain blend and for a faded opaque copy round otherwise than its modulated
+      // one (a channel differs by up to 2); the direct draw rounds as the modulated one does.
+      {"unscaled, plain blend", 90, 70, {20, 30, 90, 70}, whole, {255, 255, 255, 255}, 2},
+      {"grown, plain blend", 100, 80, {30, 40, 150, 120}, whole, {255, 255, 255, 255}, 3},
+      {"opaque, copied", 90, 70, {20, 30, 90, 70}, {30, 35, 70, 50}, {255, 255, 255, 255}, 0, true},
+      {"opaque, grown past the frame edge", 100, 100, {220, 220, 150, 150}, whole, {255, 255, 255, 255}, 3, true},
+      {"opaque, shrunk and cut to a clip", 160, 160, {10, 10, 107, 107}, {20, 20, 50, 60}, {255, 255, 255, 255}, 3,
+       true},
+      {"opaque, faded", 90, 70, {20, 30, 90, 70}, whole, {255, 255, 255, 100}, 2, true},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -70,49 +110,71 @@ TEST(FrameBlend, MatchesSdlsSoftwareRendererAndKeepsToTheClip) {
     ASSERT_TRUE(platform::can_blend_into(by_us.get()));
     SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(by_sdl.get());
     ASSERT_NE(renderer, nullptr) << SDL_GetError();
+    // Opaque pictures are kept in the frame's own format, as the picture cache keeps them.
     SDL_Texture* texture =
-        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, row.width, row.height);
+        SDL_CreateTexture(renderer, row.opaque ? SDL_PIXELFORMAT_RGB888 : SDL_PIXELFORMAT_ARGB8888,
+                          SDL_TEXTUREACCESS_STREAMING, row.width, row.height);
     void* pixels = nullptr;
     int pitch = 0;
     ASSERT_EQ(SDL_LockTexture(texture, nullptr, &pixels, &pitch), 0);
     for (int y = 0; y < row.height; ++y) {
       auto* line = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + y * pitch);
       for (int x = 0; x < row.width; ++x) {
-        line[x] = picture_pixel(x, y);
+        line[x] = picture_pixel(x, y) | (row.opaque ? 0xFF000000U : 0U);
       }
     }
     SDL_UnlockTexture(texture);
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureBlendMode(texture, row.opaque && row.mod.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetTextureColorMod(texture, row.mod.r, row.mod.g, row.mod.b);
     SDL_SetTextureAlphaMod(texture, row.mod.a);
     const SDL_Rect from{0, 0, row.width, row.height};
     SDL_RenderCopy(renderer, texture, &from, &row.to);
     SDL_RenderFlush(renderer);
 
-    const platform::PicturePixels picture{static_cast<const Uint32*>(pixels), pitch, row.width, row.height, false};
+    const platform::PicturePixels picture{static_cast<const Uint32*>(pixels), pitch, row.width, row.height,
+                                          row.opaque};
     platform::blend_copy(picture, from, by_us.get(), row.to, row.clip, row.mod);
 
-    int worst = 0;
-    bool outside_changed = false;
-    for (int y = 0; y < kFrame; ++y) {
-      for (int x = 0; x < kFrame; ++x) {
-        const int i = y * kFrame + x;
-        const Uint32 a = static_cast<Uint32*>(by_sdl->pixels)[i];
-        const Uint32 b = static_cast<Uint32*>(by_us->pixels)[i];
-        const SDL_Point p{x, y};
-        if (!SDL_PointInRect(&p, &row.clip)) {
-          outside_changed = outside_changed || b != static_cast<Uint32*>(before->pixels)[i];
-          continue;
-        }
-        for (int shift = 0; shift < 24; shift += 8) {
-          worst = std::max(worst, std::abs(static_cast<int>((a >> shift) & 255U) - static_cast<int>((b >> shift) & 255U)));
-        }
-      }
-    }
-    EXPECT_LE(worst, row.tolerance);
-    EXPECT_FALSE(outside_changed);
+    const Comparison c = compare(by_sdl.get(), by_us.get(), before.get(), row.clip);
+    EXPECT_LE(c.worst, row.tolerance);
+    EXPECT_FALSE(c.outside_changed);
     SDL_DestroyTexture(texture);
+    SDL_DestroyRenderer(renderer);
+  }
+}
+
+TEST(FrameBlend, FillsColoursAsSdlsSoftwareRenderer) {
+  ASSERT_EQ(SDL_InitSubSystem(0), 0);
+  struct Fill {
+    const char* name;
+    SDL_Rect to;
+    SDL_Rect clip;
+    SDL_Color colour;
+  };
+  const Fill fills[] = {
+      {"opaque", {10, 20, 100, 50}, {0, 0, kFrame, kFrame}, {30, 60, 90, 255}},
+      {"half transparent", {10, 20, 100, 50}, {0, 0, kFrame, kFrame}, {250, 10, 128, 128}},
+      {"faint, cut to a clip and the frame edge", {250, 250, 100, 100}, {260, 240, 100, 30}, {200, 200, 200, 20}},
+  };
+  for (const Fill& fill : fills) {
+    SCOPED_TRACE(fill.name);
+    Surface by_sdl = frame_with_noise();
+    Surface by_us = frame_with_noise();
+    const Surface before = frame_with_noise();
+    SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(by_sdl.get());
+    ASSERT_NE(renderer, nullptr) << SDL_GetError();
+    SDL_RenderSetClipRect(renderer, &fill.clip);
+    SDL_SetRenderDrawBlendMode(renderer, fill.colour.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    SDL_SetRenderDrawColor(renderer, fill.colour.r, fill.colour.g, fill.colour.b, fill.colour.a);
+    SDL_RenderFillRect(renderer, &fill.to);
+    SDL_RenderFlush(renderer);
+
+    platform::fill_rect(by_us.get(), fill.to, fill.clip, fill.colour);
+
+    const Comparison c = compare(by_sdl.get(), by_us.get(), before.get(), fill.clip);
+    EXPECT_EQ(c.worst, 0);
+    EXPECT_FALSE(c.outside_changed);
     SDL_DestroyRenderer(renderer);
   }
 }
