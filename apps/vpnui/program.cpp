@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -155,6 +156,24 @@ std::unique_ptr<platform::CurlHttpClient> make_http(const DeploymentSettings& se
   }
 }
 
+/// What reaches the network: the loopback demo services when the settings leave an endpoint to them,
+/// the HTTP client, and the endpoints in the end (the demo's where the settings named none).
+struct Network {
+  std::unique_ptr<platform::DemoServices> demo_services;
+  std::unique_ptr<platform::CurlHttpClient> curl;
+  std::optional<std::string> catalogue_url;
+  std::optional<std::string> geolocation_url;
+};
+
+Network make_network(const AssetDirs& assets, DeploymentSettings settings) {
+  Network network;
+  network.demo_services = start_demo_services(assets, settings);
+  network.curl = make_http(settings, network.demo_services.get());
+  network.catalogue_url = settings.catalogue_url;
+  network.geolocation_url = settings.geolocation_url;
+  return network;
+}
+
 std::unique_ptr<platform::AutomationTransport> make_transport(const platform::Options& options) {
   switch (options.automation) {
     case platform::AutomationKind::none:
@@ -221,6 +240,16 @@ void register_readouts(platform::Readouts& readouts) {
 int run_checked(const platform::Options& options) {
   DeploymentSettings settings = read_settings(options);
   const AssetDirs assets = locate_assets();
+  try {
+    platform::CurlHttpClient::check_ca_file(settings.http_ca_file);
+  } catch (const std::runtime_error& e) {
+    throw SetupError(e.what());
+  }
+  // Made while the window is set up: the demo's key and certificate and the TLS libraries' set-up cost
+  // more than the window, and the splash needs neither. Taken before the first frame, so a fault of
+  // theirs still ends the run before anything is shown.
+  std::future<Network> pending_network =
+      std::async(std::launch::async, [&assets, settings] { return make_network(assets, settings); });
   engine::ComponentTypes component_types;
   register_components(component_types);
   const engine::Layout splash_layout = read_layout(assets, "Splash", component_types);
@@ -232,7 +261,6 @@ int run_checked(const platform::Options& options) {
   } catch (const engine::LayoutError& e) {
     throw SetupError(e.what());
   }
-  const std::unique_ptr<platform::DemoServices> demo_services = start_demo_services(assets, settings);
   AndroidControl::Instance().SetPlatform(running_platform(options.host_choice()));
 
   // Declared in this order so that everything the engine's components may reach while the engine goes
@@ -240,41 +268,17 @@ int run_checked(const platform::Options& options) {
   ProgramClock clock = make_clock(options);
   engine::Clock& engine_clock = std::visit([](engine::Clock& c) -> engine::Clock& { return c; }, clock);
   const platform::MadeHost host = make_host(options, settings, contract, engine_clock);
-  if (host.demo != nullptr && demo_services != nullptr) {
-    host.demo->set_tunnel_watcher(
-        [services = demo_services.get()](std::optional<platform::DemoTunnel> tunnel) { services->set_tunnel(std::move(tunnel)); });
-  }
-  const std::unique_ptr<platform::CurlHttpClient> curl = make_http(settings, demo_services.get());
-  BackgroundHttp http(*curl);
   const std::unique_ptr<platform::AutomationTransport> transport = make_transport(options);
-  const std::unique_ptr<engine::SaveStore> store = make_store(options);
 
   // The phone's language is the host's locale; a host that reports none leaves it to this machine's.
   const platform::SystemLanguageSource language(
       options.language, [channel = host.channel.get()] { return channel->locale(); });
   LanguageManager::Instance().SetSource([&language] { return language.current(); });
 
-  engine::Engine engine(engine_clock);
-  engine.set_host(host.channel.get());
-  engine.set_expendable_messages(
-      [&contract](const engine::HostMessage& message) { return contract.is_expendable(message); });
-  engine.set_http(&http);
-  engine.set_store(store.get());
-  engine.tree().register_scene("Splash", [splash_layout](engine::SceneTree& tree) { splash_layout.build_scene(tree); });
-  const CatalogueEndpoint catalogue{settings.catalogue_url, settings.catalogue_body};
-  const LocationSettings location{settings.geolocation_url, settings.map_zoom, tile_cache_settings(options, settings)};
-  engine.tree().register_scene("Main", [build = main_scene_builder(main_layout, catalogue, templates, location,
-                                                                   settings.still_connecting_seconds),
-                                        show_fps = options.show_fps](engine::SceneTree& tree) {
-    build(tree);
-    if (show_fps) {
-      activate_frame_rate_overlays(tree);
-    }
-  });
-
+  const std::optional<engine::TileCacheSettings> tiles = tile_cache_settings(options, settings);
   engine::PictureStore pictures(assets.pictures);
-  if (location.tiles) {
-    pictures.set_tile_cache_dir(location.tiles->dir);
+  if (tiles) {
+    pictures.set_tile_cache_dir(tiles->dir);
   }
   LanguageManager::Instance().SetPictures(&pictures);
   std::unique_ptr<platform::Display> display;
@@ -284,8 +288,38 @@ int run_checked(const platform::Options& options) {
     window_size_from_environment(display_options);
     display = platform::create_display(display_options, pictures);
   } catch (const platform::DisplayError& e) {
+    // A fault of the demo services' files is told first, as it is on a machine with a display.
+    pending_network.get();
     throw SetupError(e.what());
   }
+
+  const Network network = pending_network.get();
+  // Only now, so that a fault of the settings leaves no data dir behind.
+  const std::unique_ptr<engine::SaveStore> store = make_store(options);
+  if (host.demo != nullptr && network.demo_services != nullptr) {
+    host.demo->set_tunnel_watcher([services = network.demo_services.get()](std::optional<platform::DemoTunnel> tunnel) {
+      services->set_tunnel(std::move(tunnel));
+    });
+  }
+  BackgroundHttp http(*network.curl);
+
+  engine::Engine engine(engine_clock);
+  engine.set_host(host.channel.get());
+  engine.set_expendable_messages(
+      [&contract](const engine::HostMessage& message) { return contract.is_expendable(message); });
+  engine.set_http(&http);
+  engine.set_store(store.get());
+  engine.tree().register_scene("Splash", [splash_layout](engine::SceneTree& tree) { splash_layout.build_scene(tree); });
+  const CatalogueEndpoint catalogue{network.catalogue_url, settings.catalogue_body};
+  const LocationSettings location{network.geolocation_url, settings.map_zoom, tiles};
+  engine.tree().register_scene("Main", [build = main_scene_builder(main_layout, catalogue, templates, location,
+                                                                   settings.still_connecting_seconds),
+                                        show_fps = options.show_fps](engine::SceneTree& tree) {
+    build(tree);
+    if (show_fps) {
+      activate_frame_rate_overlays(tree);
+    }
+  });
 
   StopSignals signals;
   FrameLoop loop(engine, clock, host.channel.get(), &http, *display, signals, options.fps);

@@ -51,6 +51,20 @@ std::string builtin_ca_bundle() {
   return result;
 }
 
+/// The PEM text of a CA file; throws std::runtime_error naming the file when it cannot be read or holds
+/// no certificate.
+std::string read_ca_file(const std::string& path) {
+  std::string text;
+  std::string reason;
+  if (!read_file(path, text, reason)) {
+    throw std::runtime_error("CA file \"" + path + "\" cannot be read: " + reason);
+  }
+  if (text.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+    throw std::runtime_error("CA file \"" + path + "\" holds no PEM certificate");
+  }
+  return text;
+}
+
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
   return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
     return std::tolower(x) == std::tolower(y);
@@ -162,12 +176,7 @@ CurlHttpClient::CurlHttpClient(CurlHttpSettings settings) : settings_(std::move(
     std::string extra;
     std::string reason;
     if (!settings_.ca_file.empty()) {
-      if (!read_file(settings_.ca_file, extra, reason)) {
-        throw std::runtime_error("CA file \"" + settings_.ca_file + "\" cannot be read: " + reason);
-      }
-      if (extra.find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
-        throw std::runtime_error("CA file \"" + settings_.ca_file + "\" holds no PEM certificate");
-      }
+      extra = read_ca_file(settings_.ca_file);
       extra += '\n';
     }
     extra += settings_.ca_pem;
@@ -185,6 +194,12 @@ CurlHttpClient::CurlHttpClient(CurlHttpSettings settings) : settings_(std::move(
   multi_.reset(curl_multi_init());
   if (!multi_) {
     throw std::runtime_error("libcurl cannot create a transfer group");
+  }
+}
+
+void CurlHttpClient::check_ca_file(const std::string& ca_file) {
+  if (!ca_file.empty()) {
+    read_ca_file(ca_file);
   }
 }
 

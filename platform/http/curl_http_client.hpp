@@ -55,6 +55,9 @@ class CurlHttpClient final : public engine::HttpClient {
   /// Throws std::runtime_error with a one-line message when `ca_file` cannot be read or holds no PEM
   /// certificate (the message names the file), or when libcurl cannot be initialised.
   explicit CurlHttpClient(CurlHttpSettings settings = {});
+  /// Throws what the constructor would for `ca_file`, without starting libcurl: a program can refuse such
+  /// settings before it sets anything else up.
+  static void check_ca_file(const std::string& ca_file);
   ~CurlHttpClient() override;
   CurlHttpClient(const CurlHttpClient&) = delete;
   CurlHttpClient& operator=(const CurlHttpClient&) = delete;

@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cmath>
+#include <future>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -248,7 +249,8 @@ Uint32 frame_format_of(SDL_Renderer* renderer) {
 class WindowDisplay final : public Display {
  public:
   WindowDisplay(const DisplayOptions& options, engine::PictureStore& store) : store_(store) {
-    fonts_ = find_fonts(options);
+    // Fontconfig reads its whole configuration on first use: that runs beside the window's set-up.
+    std::future<FontChoice> fonts = std::async(std::launch::async, [&options] { return find_fonts(options); });
     set_window_hints();
     video_ = std::make_unique<VideoSubsystem>();
     SDL_Rect usable{};
@@ -277,6 +279,7 @@ class WindowDisplay final : public Display {
     } catch (const std::runtime_error& e) {
       throw DisplayError(e.what());
     }
+    fonts_ = fonts.get();
     if (accelerated_) {
       format_ = frame_format_of(accelerated_.get());
       drawing_ = make_drawing(accelerated_.get(), store_, fonts_, format_);

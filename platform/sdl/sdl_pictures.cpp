@@ -46,22 +46,128 @@ bool all_opaque(const SDL_Surface* s) {
   return true;
 }
 
+// Decoded bytes R, G, B (A) as a 32-bit pixel of the frame's formats, alpha in the top byte (opaque for
+// RGB888, whose top byte is unused).
+template <int Step, bool Alpha>
+Uint32 pixel_of(const Uint8* in) {
+  const Uint32 alpha = Alpha ? in[3] : 0xFFU;
+  return (alpha << 24U) | (static_cast<Uint32>(in[0]) << 16U) | (static_cast<Uint32>(in[1]) << 8U) | in[2];
+}
+
+// One loop per byte layout with its step fixed, so that a full-screen picture converts in a straight pass.
+template <int Step, bool Alpha>
+void convert_rows(const SDL_Surface* s, void* pixels, int pitch) {
+  for (int y = 0; y < s->h; ++y) {
+    const Uint8* in = row_of(s, y);
+    auto* out = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch);
+    for (int x = 0; x < s->w; ++x) {
+      out[x] = pixel_of<Step, Alpha>(in + static_cast<std::ptrdiff_t>(x) * Step);
+    }
+  }
+}
+
+// Where output pixel `i` of `to` samples an input of `from` pixels, in 16.16 fixed point, pixel centres
+// aligned as SDL's linear stretch aligns them; clamped so that the right-hand neighbour exists.
+std::vector<std::uint32_t> sample_points(int from, int to) {
+  std::vector<std::uint32_t> points(static_cast<std::size_t>(to));
+  const double step = static_cast<double>(from) / static_cast<double>(to);
+  const double last = static_cast<double>(std::max(0, from - 1));
+  for (int i = 0; i < to; ++i) {
+    const double at = std::clamp((static_cast<double>(i) + 0.5) * step - 0.5, 0.0, last);
+    points[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(std::lround(at * 65536.0));
+  }
+  return points;
+}
+
+// a and b mixed channel by channel, `weight` in 1/256ths of b; two channels at a time, each in 16 bits.
+Uint32 mix(Uint32 a, Uint32 b, Uint32 weight) {
+  constexpr Uint32 kPairs = 0x00FF00FFU;
+  const Uint32 keep = 256U - weight;
+  const Uint32 red_blue = (((a & kPairs) * keep + (b & kPairs) * weight) >> 8U) & kPairs;
+  const Uint32 alpha_green = ((((a >> 8U) & kPairs) * keep + ((b >> 8U) & kPairs) * weight) >> 8U) & kPairs;
+  return red_blue | (alpha_green << 8U);
+}
+
+// The picture filtered linearly to width x height straight from its decoded bytes: no full-size 32-bit
+// copy is made, which for a full-screen picture in a small window costs more than the filtering.
+template <int Step, bool Alpha>
+void scale_rows(const SDL_Surface* s, void* pixels, int pitch, int width, int height) {
+  const std::vector<std::uint32_t> xs = sample_points(s->w, width);
+  const std::vector<std::uint32_t> ys = sample_points(s->h, height);
+  for (int y = 0; y < height; ++y) {
+    const std::uint32_t fy = ys[static_cast<std::size_t>(y)];
+    const int y0 = static_cast<int>(fy >> 16U);
+    const Uint8* upper = row_of(s, y0);
+    const Uint8* lower = row_of(s, std::min(y0 + 1, s->h - 1));
+    const Uint32 wy = (fy >> 8U) & 0xFFU;
+    auto* out = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch);
+    for (int x = 0; x < width; ++x) {
+      const std::uint32_t fx = xs[static_cast<std::size_t>(x)];
+      const int x0 = static_cast<int>(fx >> 16U);
+      const int x1 = std::min(x0 + 1, s->w - 1);
+      const Uint32 wx = (fx >> 8U) & 0xFFU;
+      const Uint32 top = mix(pixel_of<Step, Alpha>(upper + x0 * Step), pixel_of<Step, Alpha>(upper + x1 * Step), wx);
+      const Uint32 bottom = mix(pixel_of<Step, Alpha>(lower + x0 * Step), pixel_of<Step, Alpha>(lower + x1 * Step), wx);
+      out[x] = mix(top, bottom, wy);
+    }
+  }
+}
+
+// The byte layouts with loops of their own; others go through SDL's general conversion.
+enum class Layout { rgb, rgba_to_xrgb, rgba, other };
+
+Layout layout_of(const SDL_Surface* s, Uint32 format) {
+  const bool to_xrgb = format == SDL_PIXELFORMAT_RGB888;
+  if (is_rgb24(s) && to_xrgb) {
+    return Layout::rgb;
+  }
+  if (is_rgba32(s) && to_xrgb) {
+    return Layout::rgba_to_xrgb;
+  }
+  if (is_rgba32(s) && format == SDL_PIXELFORMAT_ARGB8888) {
+    return Layout::rgba;
+  }
+  return Layout::other;
+}
+
 // Writes the picture in `format` (RGB888 or ARGB8888) to `pixels`; false when SDL cannot convert it.
 bool convert_into(const SDL_Surface* s, Uint32 format, void* pixels, int pitch) {
-  const bool to_xrgb = format == SDL_PIXELFORMAT_RGB888;
-  if ((is_rgb24(s) && to_xrgb) || (is_rgba32(s) && (to_xrgb || format == SDL_PIXELFORMAT_ARGB8888))) {
-    const int step = is_rgb24(s) ? 3 : 4;
-    for (int y = 0; y < s->h; ++y) {
-      const Uint8* in = row_of(s, y);
-      auto* out = reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch);
-      for (int x = 0; x < s->w; ++x, in += step) {
-        const Uint32 alpha = step == 4 && !to_xrgb ? in[3] : 0xFFU;
-        out[x] = (alpha << 24U) | (static_cast<Uint32>(in[0]) << 16U) | (static_cast<Uint32>(in[1]) << 8U) | in[2];
-      }
-    }
-    return true;
+  switch (layout_of(s, format)) {
+    case Layout::rgb:
+      convert_rows<3, false>(s, pixels, pitch);
+      return true;
+    case Layout::rgba_to_xrgb:
+      convert_rows<4, false>(s, pixels, pitch);
+      return true;
+    case Layout::rgba:
+      convert_rows<4, true>(s, pixels, pitch);
+      return true;
+    case Layout::other:
+      break;
   }
   return SDL_ConvertPixels(s->w, s->h, s->format->format, s->pixels, s->pitch, format, pixels, pitch) == 0;
+}
+
+// Writes the picture in `format`, filtered linearly to `width` x `height`, to `pixels`; false when SDL
+// cannot convert it.
+bool scale_into(const SDL_Surface* s, Uint32 format, int width, int height, void* pixels, int pitch) {
+  switch (layout_of(s, format)) {
+    case Layout::rgb:
+      scale_rows<3, false>(s, pixels, pitch, width, height);
+      return true;
+    case Layout::rgba_to_xrgb:
+      scale_rows<4, false>(s, pixels, pitch, width, height);
+      return true;
+    case Layout::rgba:
+      scale_rows<4, true>(s, pixels, pitch, width, height);
+      return true;
+    case Layout::other:
+      break;
+  }
+  const SurfacePtr full(SDL_CreateRGBSurfaceWithFormat(0, s->w, s->h, 32, format));
+  const SurfacePtr to(SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32, pitch, format));
+  return full && to && convert_into(s, format, full->pixels, full->pitch) &&
+         SDL_SoftStretchLinear(full.get(), nullptr, to.get(), nullptr) == 0;
 }
 
 bool is_software(SDL_Renderer* renderer) {
@@ -220,9 +326,11 @@ SdlPictures::Picture SdlPictures::load(std::string_view path) {
     }
   }
   Picture picture;
-  picture.width = decoded->w;
-  picture.height = decoded->h;
   picture.opaque = all_opaque(decoded.get());
+  // On the software renderer a small window keeps the picture at its scale, filtered once here.
+  const bool reduce = software_ && scale_ < 1.0F;
+  picture.width = reduce ? std::max(1, static_cast<int>(std::lround(static_cast<float>(decoded->w) * scale_))) : decoded->w;
+  picture.height = reduce ? std::max(1, static_cast<int>(std::lround(static_cast<float>(decoded->h) * scale_))) : decoded->h;
   const Uint32 format = picture.opaque ? opaque_format_ : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
   // The software renderer's textures are plain pixel memory: converting straight into a locked texture
   // saves a full-size copy. Other renderers upload from a buffer that is dropped at once.
@@ -238,7 +346,8 @@ SdlPictures::Picture SdlPictures::load(std::string_view path) {
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(picture.texture, nullptr, &pixels, &pitch) == 0) {
-      converted = convert_into(decoded.get(), format, pixels, pitch);
+      converted = reduce ? scale_into(decoded.get(), format, picture.width, picture.height, pixels, pitch)
+                         : convert_into(decoded.get(), format, pixels, pitch);
       SDL_UnlockTexture(picture.texture);
       picture.pixels = {static_cast<const Uint32*>(pixels), pitch, picture.width, picture.height, picture.opaque};
     }
@@ -254,17 +363,7 @@ SdlPictures::Picture SdlPictures::load(std::string_view path) {
     return {};
   }
   SDL_SetTextureScaleMode(picture.texture, SDL_ScaleModeLinear);
-  if (!software_ || scale_ >= 1.0F) {
-    return picture;
-  }
-  const int width = std::max(1, static_cast<int>(std::lround(static_cast<float>(picture.width) * scale_)));
-  const int height = std::max(1, static_cast<int>(std::lround(static_cast<float>(picture.height) * scale_)));
-  Picture reduced = scale_picture(picture, width, height);
-  SDL_DestroyTexture(picture.texture);
-  if (reduced.texture == nullptr) {
-    store_.report_unreadable(path, SDL_GetError());
-  }
-  return reduced;
+  return picture;
 }
 
 }  // namespace platform

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -49,10 +51,11 @@ class PicturesTest : public ::testing::Test {
     engine::Log::instance().take();
   }
 
-  static Uint32 rgb(const platform::SdlPictures::Picture& p, int x, int y) {
+  static Uint32 pixel(const platform::SdlPictures::Picture& p, int x, int y) {
     const auto* row = reinterpret_cast<const Uint8*>(p.pixels.pixels) + static_cast<std::ptrdiff_t>(y) * p.pixels.pitch;
-    return reinterpret_cast<const Uint32*>(row)[x] & 0xFFFFFFU;
+    return reinterpret_cast<const Uint32*>(row)[x];
   }
+  static Uint32 rgb(const platform::SdlPictures::Picture& p, int x, int y) { return pixel(p, x, y) & 0xFFFFFFU; }
 
   fs::path dir;
   std::unique_ptr<SDL_Surface, SurfaceDeleter> frame;
@@ -101,6 +104,62 @@ TEST_F(PicturesTest, BelowFullScalePicturesAreKeptAtTheWindowsScale) {
   EXPECT_EQ(pictures->get(path).width, 64) << "at full scale a picture keeps its own size";
   platform::SdlPictures enlarged(renderer.get(), *store, SDL_PIXELFORMAT_RGB888, 2.0F);
   EXPECT_EQ(enlarged.get(path).width, 64) << "pictures are never enlarged ahead of a draw";
+}
+
+// A picture kept at the window's scale is filtered straight from its decoded bytes; it must come out as
+// SDL's own linear stretch of the full picture does, for each byte layout a PNG decodes to.
+TEST_F(PicturesTest, PicturesKeptAtTheWindowsScaleMatchSdlsLinearStretch) {
+  struct Case {
+    const char* name;
+    Uint32 format;
+    bool alpha;
+    float scale;
+  };
+  const Case cases[] = {
+      {"rgb_half", SDL_PIXELFORMAT_RGB24, false, 0.5F},
+      {"rgb_third", SDL_PIXELFORMAT_RGB24, false, 0.3F},
+      {"rgba_opaque_half", SDL_PIXELFORMAT_ABGR8888, false, 0.5F},
+      {"rgba_translucent_half", SDL_PIXELFORMAT_ABGR8888, true, 0.5F},
+      {"rgba_translucent_odd", SDL_PIXELFORMAT_ABGR8888, true, 0.7F},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<SDL_Surface, SurfaceDeleter> art(SDL_CreateRGBSurfaceWithFormat(0, 90, 50, 32, SDL_PIXELFORMAT_ARGB8888));
+    ASSERT_TRUE(art);
+    for (int y = 0; y < art->h; ++y) {
+      auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(art->pixels) + static_cast<std::ptrdiff_t>(y) * art->pitch);
+      for (int x = 0; x < art->w; ++x) {
+        const Uint32 alpha = c.alpha ? static_cast<Uint32>(60 + (x * 3 + y) % 190) : 255U;
+        row[x] = (alpha << 24U) | (static_cast<Uint32>(x * 255 / 89) << 16U) | (static_cast<Uint32>(y * 5 % 256) << 8U) |
+                 static_cast<Uint32>((x * y) % 256);
+      }
+    }
+    std::unique_ptr<SDL_Surface, SurfaceDeleter> saved(SDL_ConvertSurfaceFormat(art.get(), c.format, 0));
+    ASSERT_TRUE(saved);
+    const std::string name = std::string("Texture/UI/") + c.name;
+    ASSERT_EQ(IMG_SavePNG(saved.get(), (dir / "ui" / (std::string(c.name) + ".png")).c_str()), 0);
+
+    platform::SdlPictures reduced_pictures(renderer.get(), *store, SDL_PIXELFORMAT_RGB888, c.scale);
+    const platform::SdlPictures::Picture& reduced = reduced_pictures.get(name);
+    ASSERT_NE(reduced.pixels.pixels, nullptr);
+    EXPECT_EQ(reduced.opaque, !c.alpha);
+    pictures->at_size(name, reduced.width, reduced.height);
+    const platform::SdlPictures::Picture* stretched = pictures->at_size(name, reduced.width, reduced.height);
+    ASSERT_NE(stretched, nullptr);
+    int worst = 0;
+    for (int y = 0; y < reduced.height; ++y) {
+      for (int x = 0; x < reduced.width; ++x) {
+        const Uint32 mine = pixel(reduced, x, y);
+        const Uint32 sdl = pixel(*stretched, x, y);
+        for (unsigned shift = 0; shift < (c.alpha ? 32U : 24U); shift += 8) {
+          worst = std::max(worst, std::abs(static_cast<int>((mine >> shift) & 0xFFU) - static_cast<int>((sdl >> shift) & 0xFFU)));
+        }
+      }
+    }
+    // SDL places its samples a little differently at sizes that do not divide evenly; a fault of layout,
+    // channel order or alpha is off by far more.
+    EXPECT_LE(worst, 4) << "largest channel difference from SDL's stretch at " << reduced.width << " x " << reduced.height;
+  }
 }
 
 }  // namespace
