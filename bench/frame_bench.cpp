@@ -2,9 +2,10 @@
 // ring, three labels and a pulse effect (a soft 640 x 640 ring, hidden until a benchmark shows it). Most
 // benchmarks draw on the headless software frame (1080 x 1920); the Window ones draw through the window
 // path the program uses (SDL's offscreen video driver, the renderer the program picks) at 540 x 960 and
-// 1080 x 1920, with a 600 x 600 ring picture sweeping round as the one animated element, its pictures and
-// texts cold (a new display's first frame) or warm (cached), and the connected pulse. The pictures are made in memory for the run,
-// so the benchmark needs no built assets.
+// 1080 x 1920, with a 600 x 600 picture turning round as the one animated element, warm (its pictures and
+// texts cached) and cold (a new display every frame, so every picture and text is made afresh), a 600 x
+// 600 ring sweeping round as a progress ring does, a new display's first frame, and the connected pulse.
+// The pictures are made in memory for the run, so the benchmark needs no built assets.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -35,8 +37,8 @@ struct SurfaceDeleter {
   void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
 };
 
-// An opaque vertical gradient, or a rounded bar / ring with soft edges in alpha.
-enum class Art { gradient, pill, ring };
+// An opaque vertical gradient, or a rounded bar / ring / square with soft edges in alpha.
+enum class Art { gradient, pill, ring, tile };
 
 void save_art(const fs::path& file, int w, int h, Art art) {
   std::unique_ptr<SDL_Surface, SurfaceDeleter> s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
@@ -55,9 +57,17 @@ void save_art(const fs::path& file, int w, int h, Art art) {
       } else if (art == Art::ring) {
         const float d = std::hypot(static_cast<float>(x - w / 2), static_cast<float>(y - h / 2));
         alpha = std::clamp(12.0F - std::fabs(d - static_cast<float>(w) / 2.0F + 16.0F), 0.0F, 1.0F);
+      } else if (art == Art::tile) {
+        // Rounded corners of a fifth of the side, so the turn shows.
+        const float r = static_cast<float>(w) / 5.0F;
+        const float cx = std::clamp(static_cast<float>(x) + 0.5F, r, static_cast<float>(w) - r);
+        const float cy = std::clamp(static_cast<float>(y) + 0.5F, r, static_cast<float>(h) - r);
+        alpha = std::clamp(r - std::hypot(static_cast<float>(x) + 0.5F - cx, static_cast<float>(y) + 0.5F - cy), 0.0F,
+                           1.0F);
       }
       const auto a = static_cast<Uint32>(alpha * 255.0F);
-      const auto shade = static_cast<Uint32>(160 + (y * 80) / h);
+      // The tile's shade runs across it as well as down, so that every turn of it looks different.
+      const auto shade = static_cast<Uint32>(160 + (y * 80) / h - (art == Art::tile ? (x * 60) / w : 0));
       row[x] = (a << 24U) | (shade / 2 << 16U) | (shade << 8U) | 255U;
     }
   }
@@ -80,6 +90,7 @@ class ArtDir {
     save_art(dir_ / "ui" / "bg.png", 1080, 1920, Art::gradient);
     save_art(dir_ / "ui" / "button.png", 600, 140, Art::pill);
     save_art(dir_ / "ui" / "ring.png", 640, 640, Art::ring);
+    save_art(dir_ / "ui" / "tile.png", 600, 600, Art::tile);
   }
   ~ArtDir() {
     std::error_code ignored;
@@ -98,8 +109,9 @@ struct WindowSize {
 
 class MinimalPage {
  public:
-  /// On the headless frame, or in a window of `window` points.
-  explicit MinimalPage(WindowSize window = {}) {
+  /// On the headless frame, or in a window of `window` points; with `turn`, the turning tile is shown
+  /// turned that far from the first frame on.
+  explicit MinimalPage(WindowSize window = {}, std::optional<float> turn = std::nullopt) {
     engine::Log::instance().set_echo(false);
     store_ = std::make_unique<engine::PictureStore>(ArtDir::path());
     platform::DisplayOptions options;
@@ -124,6 +136,9 @@ class MinimalPage {
     sweep_ = &picture(root, "ring", {0, 300}, {600, 600});
     sweep_->set_fill_method(engine::FillMethod::radial);
     sweep_->set_alpha(0.0F);
+    tile_ = &picture(root, "tile", {0, 300}, {600, 600});
+    tile_->set_alpha(turn ? 1.0F : 0.0F);
+    tile_->set_rotation(turn.value_or(0.0F));
     label(root, "vpnui", {0, 800}, 64);
     state_ = &label(root, "Not connected", {0, -250}, 48);
     label(root, "Germany", {0, -700}, 40);
@@ -139,6 +154,8 @@ class MinimalPage {
   engine::Image& pulse() { return *pulse_; }
   /// The 600 x 600 ring that sweeps round in the Window benchmarks, hidden until one shows it.
   engine::Image& sweep() { return *sweep_; }
+  /// The 600 x 600 picture that turns in the Window benchmarks, hidden unless the page was made with a turn.
+  engine::Image& tile() { return *tile_; }
   engine::Label& state_label() { return *state_; }
 
  private:
@@ -168,6 +185,7 @@ class MinimalPage {
   engine::Image* ring_ = nullptr;
   engine::Image* pulse_ = nullptr;
   engine::Image* sweep_ = nullptr;
+  engine::Image* tile_ = nullptr;
   engine::Label* state_ = nullptr;
 };
 
@@ -277,6 +295,39 @@ BENCHMARK(BM_FrameNothingChanged)->Unit(benchmark::kMicrosecond);
 WindowSize window_of(const benchmark::State& state) {
   return {static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
 }
+
+// The tile turns a full turn every 120 frames (two seconds at 60 frames a second), at no right angle.
+float turn_at(int frame) { return 0.5F + 3.0F * static_cast<float>(frame % 120); }
+
+// The 600 x 600 tile turning a little further every frame, all else still, in a window: warm (its third
+// argument 0), with every picture and text cached after the first frame; or cold (1), every frame in a new
+// window, so every picture is decoded, scaled to the window and turned, and every text laid out, afresh
+// (the window's first frame, as in BM_WindowFirstFrame).
+void BM_WindowRotatingPicture(benchmark::State& state) {
+  const bool cold = state.range(2) != 0;
+  int frame = 0;
+  double area = 0;
+  if (cold) {
+    for (auto _ : state) {
+      MinimalPage page(window_of(state), turn_at(frame++));
+      benchmark::DoNotOptimize(page.draw());
+    }
+    return;
+  }
+  MinimalPage page(window_of(state), turn_at(frame++));
+  for (auto _ : state) {
+    page.tile().set_rotation(turn_at(frame++));
+    area += page.draw().area;
+  }
+  report_area(state, area, frame - 1);
+}
+BENCHMARK(BM_WindowRotatingPicture)
+    ->Unit(benchmark::kMillisecond)
+    ->ArgNames({"w", "h", "cold"})
+    ->Args({540, 960, 0})
+    ->Args({1080, 1920, 0})
+    ->Args({540, 960, 1})
+    ->Args({1080, 1920, 1});
 
 // Warm: the 600 x 600 ring sweeps a little further round every frame, all else still, in a window.
 void BM_WindowSweepingRing(benchmark::State& state) {

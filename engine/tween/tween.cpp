@@ -326,6 +326,7 @@ class WidgetFloatTo final : public Tween {
 using ImageFade = WidgetFloatTo<Image, &Image::alpha, &Image::set_alpha>;
 using LabelFade = WidgetFloatTo<Label, &Label::alpha, &Label::set_alpha>;
 using ImageFill = WidgetFloatTo<Image, &Image::fill_amount, &Image::set_fill_amount>;
+using ImageTurn = WidgetFloatTo<Image, &Image::rotation, &Image::set_rotation>;
 
 class TextTo final : public Tween {
  public:
@@ -370,6 +371,10 @@ std::unique_ptr<Tween> fade(Label& label, float to, double seconds, Ease ease) {
 
 std::unique_ptr<Tween> fill_to(Image& image, float to, double seconds, Ease ease) {
   return std::make_unique<ImageFill>(image, to, seconds, ease);
+}
+
+std::unique_ptr<Tween> turn_to(Image& image, float to, double seconds, Ease ease) {
+  return std::make_unique<ImageTurn>(image, to, seconds, ease);
 }
 
 std::unique_ptr<Tween> text_to(Label& label, std::string to, double seconds, Ease ease) {

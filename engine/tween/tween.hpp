@@ -1,4 +1,4 @@
-// The tweening library: tweens of nodes (moves, scales) and of widgets (fades, fills, texts) and sequences
+// The tweening library: tweens of nodes (moves, scales) and of widgets (fades, fills, turns, texts) and sequences
 // of tweens, intervals and steps, advanced only by frame times. A sequence started during frame N first
 // advances in frame N+1; its elapsed time is the frame time minus the time of the frame it was started in;
 // a step at t runs in the first frame whose elapsed time reaches t; a finished tween writes its exact end
@@ -150,6 +150,10 @@ std::unique_ptr<Tween> fade(Image& image, float to, double seconds, Ease ease = 
 std::unique_ptr<Tween> fade(Label& label, float to, double seconds, Ease ease = kDefaultEase);
 /// Moves the image's fill amount to `to`.
 std::unique_ptr<Tween> fill_to(Image& image, float to, double seconds, Ease ease = kDefaultEase);
+/// Turns the image's picture from its rotation when the tween begins through every angle up to `to`
+/// degrees: from 0 a turn to 360 is one whole turn anticlockwise, and, since the rotation is kept modulo
+/// a full turn, the same tween looped spins on without end.
+std::unique_ptr<Tween> turn_to(Image& image, float to, double seconds, Ease ease = kDefaultEase);
 /// The label's text from its value when the tween begins (A) to `to` (B): at progress p the first
 /// ceil(p * len(B)) characters of B, then the characters of A past that index; lengths in UTF-8 characters.
 std::unique_ptr<Tween> text_to(Label& label, std::string to, double seconds, Ease ease = kDefaultEase);

@@ -1,6 +1,8 @@
 #include "engine/ui/canvas.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace engine {
 
@@ -29,6 +31,24 @@ ScreenRect ScreenRect::intersected(const ScreenRect& o) const {
 
 ScreenRect to_screen(const WorldRect& rect) {
   return {rect.left() + kDesignWidth / 2.0F, kDesignHeight / 2.0F - rect.top(), rect.size.x, rect.size.y};
+}
+
+ScreenRect rotated_bounds(const ScreenRect& rect, float degrees) {
+  const double radians = static_cast<double>(degrees) * std::numbers::pi / 180.0;
+  // |cos| and |sin| of a right angle are rounded to their exact 0 and 1, so that a quarter turn swaps
+  // width and height exactly.
+  const auto exact = [](double v) {
+    const double a = std::fabs(v);
+    return a < 1e-12 ? 0.0 : (a > 1.0 - 1e-12 ? 1.0 : a);
+  };
+  const double c = exact(std::cos(radians));
+  const double s = exact(std::sin(radians));
+  const double w = static_cast<double>(rect.w) * c + static_cast<double>(rect.h) * s;
+  const double h = static_cast<double>(rect.w) * s + static_cast<double>(rect.h) * c;
+  const double cx = static_cast<double>(rect.x) + static_cast<double>(rect.w) / 2.0;
+  const double cy = static_cast<double>(rect.y) + static_cast<double>(rect.h) / 2.0;
+  return {static_cast<float>(cx - w / 2.0), static_cast<float>(cy - h / 2.0), static_cast<float>(w),
+          static_cast<float>(h)};
 }
 
 }  // namespace engine

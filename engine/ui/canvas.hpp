@@ -40,8 +40,11 @@ ScreenRect to_screen(const WorldRect& rect);
 
 /// A picture (by resource path) drawn into `rect`, tinted by `tint` (alpha included), showing `fill`
 /// 0..1 of it cut by `method`. An empty picture path draws the tint as a plain colour. `part` (unit
-/// coordinates of the picture, for an uncut picture only) limits the draw to that part, drawn where it
-/// lies in `rect`: how a map shows the pieces of its tiles inside its own rectangle.
+/// coordinates of the picture, for an uncut, unturned picture only) limits the draw to that part, drawn
+/// where it lies in `rect`: how a map shows the pieces of its tiles inside its own rectangle. `angle`
+/// turns the whole draw by that many degrees anticlockwise (as seen on screen) about the centre of
+/// `rect`; a fill is cut in the picture's own frame before it is turned, so a turned radial fill still
+/// starts at the picture's own top. A turned draw paints the turned rectangle (rotated_bounds), never more.
 struct PictureDraw {
   std::string_view picture;
   ScreenRect rect;
@@ -49,8 +52,13 @@ struct PictureDraw {
   FillMethod method = FillMethod::none;
   float fill = 1.0F;
   ScreenRect part{0.0F, 0.0F, 1.0F, 1.0F};
+  float angle = 0.0F;
   friend bool operator==(const PictureDraw&, const PictureDraw&) = default;
 };
+
+/// The bounding box of `rect` turned by `degrees` anticlockwise about its centre; `rect` itself for a
+/// turn by a multiple of 180 degrees.
+ScreenRect rotated_bounds(const ScreenRect& rect, float degrees);
 
 /// A text drawn in `rect` at `font_size` design units, aligned inside it, wrapped at its width when
 /// `wrap` is set (a line break in the text always starts a new line).

@@ -180,7 +180,8 @@ void SceneDrawer::collect(const SceneTree& tree, std::vector<Item>& out) {
         if (draw.method == FillMethod::none) {
           draw.fill = 1.0F;
         }
-        add(rect.padded(kEdgeMargin), image, draw);
+        const ScreenRect painted = draw.angle == 0.0F ? rect : rotated_bounds(rect, draw.angle);
+        add(painted.padded(kEdgeMargin), image, draw);
       } else if (const auto* map = dynamic_cast<const MapView*>(c.get())) {
         if (!rect.empty()) {
           add(rect.padded(kEdgeMargin), *map, rect);

@@ -41,6 +41,7 @@ inline constexpr auto kImageType = widget_type<Image>(
     prop("amount", &Image::fill_amount, &Image::set_fill_amount, zero_to_one).draws(&PictureDraw::fill).answers("fill"),
     prop("blocks_taps", &Image::blocks_taps, &Image::set_blocks_taps),
     prop("solid", &Image::solid, &Image::set_solid),
+    prop("rotation", &Image::rotation, &Image::set_rotation).draws(&PictureDraw::angle).answers("rotation"),
     readout("alpha", &Image::alpha));
 
 // A button's "op" and "arg" are a binding to a component operation, which the layout reader resolves

@@ -1,6 +1,7 @@
 #include "engine/ui/widgets.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/scene/node.hpp"
 #include "engine/scene/scene_tree.hpp"
@@ -101,6 +102,20 @@ void Image::set_fill_method(FillMethod method) {
 void Image::set_blocks_taps(bool blocks) { blocks_taps_ = blocks; }
 void Image::set_solid(bool solid) {
   if (assign(solid_, solid)) {
+    changed();
+  }
+}
+
+void Image::set_rotation(float degrees) {
+  float turned = std::fmod(degrees, 360.0F);
+  if (turned < 0.0F) {
+    turned += 360.0F;
+  }
+  // A tiny negative angle wraps to a float that rounds up to a full turn.
+  if (turned >= 360.0F) {
+    turned = 0.0F;
+  }
+  if (assign(rotation_, turned)) {
     changed();
   }
 }

@@ -63,7 +63,9 @@ class Label final : public Widget {
 enum class FillMethod { none, horizontal, vertical, radial };
 
 /// A picture by resource path ("Texture/UI/NAME"), tinted by a colour whose alpha is the image's alpha.
-/// An empty path draws the tint colour as a plain rectangle when `solid` is set, else nothing.
+/// An empty path draws the tint colour as a plain rectangle when `solid` is set, else nothing. The
+/// picture may be turned about the rectangle's centre (`rotation`); the turn is a look only: hit tests,
+/// layouts and the automation `rect` keep to the unturned rectangle.
 class Image final : public Widget {
  public:
   const std::string& picture() const { return picture_; }
@@ -82,11 +84,16 @@ class Image final : public Widget {
   void set_blocks_taps(bool blocks);
   bool solid() const { return solid_; }
   void set_solid(bool solid);
+  /// Degrees the picture is turned anticlockwise as seen on screen, in [0, 360).
+  float rotation() const { return rotation_; }
+  /// Taken modulo a full turn, so that a turn to 360 that loops starts again from 0.
+  void set_rotation(float degrees);
 
  private:
   std::string picture_;
   Color color_{};
   float fill_amount_ = 1.0F;
+  float rotation_ = 0.0F;
   FillMethod fill_method_ = FillMethod::none;
   bool blocks_taps_ = true;
   bool solid_ = false;

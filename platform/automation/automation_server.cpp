@@ -402,8 +402,8 @@ const std::vector<CommandEntry>& AutomationServer::commands() {
         {"dy", Kind::number, true, "notches, positive to show later content"}},
        wheel},
       {"get",
-       "what a node shows: active, visible, text, color, picture, fill, alpha, position, scale, sibling, "
-       "siblings, children, rect, on_screen, and scroll for a scroll view",
+       "what a node shows: active, visible, text, color, picture, fill, alpha, rotation, position, scale, "
+       "sibling, siblings, children, rect, on_screen, and scroll for a scroll view",
        {{"path", Kind::text, true, "Component.m_field[N], a page root, or either followed by /child/..."}},
        get},
       {"field", "a component's value field, or a registered readout", {{"path", Kind::text, true, "Component.m_field"}},

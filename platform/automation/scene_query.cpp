@@ -150,7 +150,7 @@ void write_tree_node(const Node& n, const ComponentTypes& types, JsonWriter& out
 }
 
 // The members of a `get` answer that come from the node's widgets' tables, in the answer's order.
-constexpr std::string_view kWidgetAnswerKeys[] = {"text", "color", "picture", "fill", "alpha"};
+constexpr std::string_view kWidgetAnswerKeys[] = {"text", "color", "picture", "fill", "alpha", "rotation"};
 
 const engine::Widget* widget_of(const Node& node, const engine::WidgetTypeInfo& type) {
   for (const auto& c : node.components()) {

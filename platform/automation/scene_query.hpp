@@ -33,7 +33,7 @@ class QueryError : public std::runtime_error {
 engine::Node& find_node(const engine::SceneTree& tree, const engine::ComponentTypes& types, std::string_view path);
 
 /// Writes the members of a `get` answer for `node`: active, visible, text, color, picture, fill, alpha,
-/// position, scale, sibling, siblings, children, rect, on_screen, and scroll for a scroll view.
+/// rotation, position, scale, sibling, siblings, children, rect, on_screen, and scroll for a scroll view.
 void write_node_state(const engine::SceneTree& tree, const engine::Node& node, engine::JsonWriter& out);
 
 /// Writes the value a `field` path names as one JSON value: a readout registered under the whole path,

@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <string>
 #include <vector>
 
+#include "engine/core/log.hpp"
 #include "engine/ui/fill.hpp"
+#include "platform/sdl/frame_rotate.hpp"
 
 namespace platform {
 namespace {
@@ -126,6 +129,12 @@ void SdlCanvas::draw_part(const Source& source, const SDL_FRect& dest, const eng
 void SdlCanvas::copy(const Source& source, const SDL_Rect& from, const SDL_Rect& to) {
   if (source.direct) {
     blend_copy(*source.pixels, from, frame_, to, clip_, source.colour);
+  } else if (source.angle != 0.0F) {
+    const SDL_FRect at{static_cast<float>(to.x), static_cast<float>(to.y), static_cast<float>(to.w),
+                       static_cast<float>(to.h)};
+    const SDL_FPoint about{source.centre.x - at.x, source.centre.y - at.y};
+    // SDL turns clockwise.
+    SDL_RenderCopyExF(renderer_, source.texture, &from, &at, -static_cast<double>(source.angle), &about, SDL_FLIP_NONE);
   } else {
     SDL_RenderCopy(renderer_, source.texture, &from, &to);
   }
@@ -171,6 +180,10 @@ void SdlCanvas::draw_picture(const engine::PictureDraw& draw) {
   if (picture != nullptr && picture->texture == nullptr) {
     source.colour = {kPlaceholder.r, kPlaceholder.g, kPlaceholder.b, tint.a};
   }
+  if (draw.angle != 0.0F) {
+    draw_turned(draw, dest, picture, source);
+    return;
+  }
   const engine::ScreenRect shown = draw.method == engine::FillMethod::none ? draw.part : engine::ScreenRect{0.0F, 0.0F, 1.0F, 1.0F};
   const SDL_Rect whole = part_of(dest, shown);
   const bool covers_whole = draw.method == engine::FillMethod::none || draw.fill >= 1.0F;
@@ -195,6 +208,50 @@ void SdlCanvas::draw_picture(const engine::PictureDraw& draw) {
   SDL_SetTextureColorMod(picture->texture, tint.r, tint.g, tint.b);
   SDL_SetTextureAlphaMod(picture->texture, tint.a);
   draw_parts(source, dest, draw.method, draw.fill, draw.part);
+}
+
+// The whole picture turned (a map's part is never turned), its fill cut before the turn.
+void SdlCanvas::draw_turned(const engine::PictureDraw& draw, const SDL_FRect& dest, const SdlPictures::Picture* picture,
+                            Source source) {
+  // A turned picture covers no region whole.
+  clear_unless_covered(nullptr);
+  const bool textured = picture != nullptr && picture->texture != nullptr;
+  if (frame_ != nullptr && (!textured || picture->pixels.pixels != nullptr)) {
+    const Turn turn{dest, draw.angle, draw.method, draw.fill};
+    if (textured) {
+      rotate_copy(picture->pixels, frame_, turn, clip_, source.colour);
+    } else {
+      rotate_fill(frame_, turn, clip_, source.colour);
+    }
+    return;
+  }
+  source.texture = textured ? picture->texture : white();
+  if (source.texture == nullptr) {
+    return;
+  }
+  SDL_QueryTexture(source.texture, nullptr, nullptr, &source.width, &source.height);
+  SDL_SetTextureBlendMode(source.texture, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureColorMod(source.texture, source.colour.r, source.colour.g, source.colour.b);
+  SDL_SetTextureAlphaMod(source.texture, source.colour.a);
+  source.angle = draw.angle;
+  source.centre = {dest.x + dest.w / 2.0F, dest.y + dest.h / 2.0F};
+  draw_parts(source, dest, draw.method, draw.fill, {0.0F, 0.0F, 1.0F, 1.0F});
+}
+
+SDL_Texture* SdlCanvas::white() {
+  // Large enough that a quarter of it, or a row of a wedge, is still whole pixels.
+  constexpr int kSide = 16;
+  if (!white_ && !white_failed_) {
+    white_.reset(SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, kSide, kSide));
+    const std::vector<Uint32> pixels(kSide * kSide, 0xFFFFFFFFU);
+    if (!white_ || SDL_UpdateTexture(white_.get(), nullptr, pixels.data(), kSide * 4) != 0) {
+      // Once: a renderer that cannot make it now will not later.
+      engine::log_error(std::string("turned colours cannot be drawn: ") + SDL_GetError());
+      white_.reset();
+      white_failed_ = true;
+    }
+  }
+  return white_.get();
 }
 
 SdlText::Key SdlCanvas::text_key(const engine::TextDraw& draw) const {

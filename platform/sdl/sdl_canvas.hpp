@@ -2,12 +2,15 @@
 // pixels, pictures tinted and cut by their fill (a radial fill as the quarters it covers whole plus
 // its wedge copied row by row), text from the text cache. Internal to the SDL backend.
 // When the renderer is the software renderer drawing into a surface the canvas is given, pictures,
-// texts and colours are drawn into that surface directly (frame_blend.hpp) rather than through SDL's
-// renderer, which is then not used at all.
+// texts and colours are drawn into that surface directly (frame_blend.hpp, turned ones frame_rotate.hpp)
+// rather than through SDL's renderer, which is then not used at all. Other renderers turn pictures with
+// SDL_RenderCopyEx, piece by piece about the whole picture's centre, a plain colour as a white texture
+// tinted by it.
 #pragma once
 
 #include <SDL.h>
 
+#include <memory>
 #include <vector>
 
 #include "engine/ui/canvas.hpp"
@@ -48,6 +51,12 @@ class SdlCanvas final : public engine::Canvas {
     SDL_Color colour;
     const PicturePixels* pixels = nullptr;
     bool direct = false;
+    // Degrees turned anticlockwise about `centre` (target pixels), for SDL to turn each piece.
+    float angle = 0.0F;
+    SDL_FPoint centre{};
+  };
+  struct TextureDeleter {
+    void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
   };
   SDL_FRect to_pixels(const engine::ScreenRect& r) const;
   /// Clears the current region unless `opaque` (the first draw's rectangle, when it hides everything
@@ -60,6 +69,10 @@ class SdlCanvas final : public engine::Canvas {
   void draw_part(const Source& source, const SDL_FRect& dest, const engine::ScreenRect& part);
   void copy(const Source& source, const SDL_Rect& from, const SDL_Rect& to);
   void draw_wedge(const Source& source, const SDL_FRect& dest, const std::vector<engine::Vec2>& fan);
+  void draw_turned(const engine::PictureDraw& draw, const SDL_FRect& dest, const SdlPictures::Picture* picture,
+                   Source source);
+  /// A small opaque white texture, made on first use; null (logged once) when it cannot be made.
+  SDL_Texture* white();
   SdlText::Key text_key(const engine::TextDraw& draw) const;
   /// Top-left pixel of a text block of `width` x `height` aligned in `draw.rect`.
   SDL_Point text_origin(const engine::TextDraw& draw, int width, int height) const;
@@ -72,6 +85,8 @@ class SdlCanvas final : public engine::Canvas {
   SDL_Rect clip_{};
   bool clear_pending_ = false;
   std::vector<SDL_Rect> painted_;
+  std::unique_ptr<SDL_Texture, TextureDeleter> white_;
+  bool white_failed_ = false;
 };
 
 }  // namespace platform

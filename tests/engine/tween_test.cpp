@@ -161,6 +161,35 @@ TEST(TweenSequences, EndlessLoopWithSequenceEasingRepeatsEveryPeriod) {
   EXPECT_EQ(tc.runner.running(), 1U);
 }
 
+TEST(TweenSequences, ALoopedWholeTurnSpinsOnAndEveryTurnLooksTheSame) {
+  TweenClock tc;
+  auto dial = engine::Node::create("dial");
+  engine::Image& image = dial->add_component<engine::Image>();
+  tc.runner.sequence(*dial)
+      .append(engine::tween::turn_to(image, 360.0F, 1.0, engine::Ease::linear))
+      .set_loops(-1);
+  tc.frames(15);
+  EXPECT_FLOAT_EQ(image.rotation(), 90.0F) << "a quarter of the second: a quarter turn anticlockwise";
+  tc.frames(45);
+  EXPECT_EQ(image.rotation(), 0.0F) << "a whole turn ends where it began";
+  tc.frames(15);
+  EXPECT_FLOAT_EQ(image.rotation(), 90.0F) << "the second turn starts from 0 again, not from 360";
+}
+
+TEST(ImageRotation, IsKeptModuloAWholeTurn) {
+  auto node = engine::Node::create("dial");
+  engine::Image& image = node->add_component<engine::Image>();
+  struct Row {
+    float set;
+    float kept;
+  } rows[] = {{45, 45}, {360, 0}, {450, 90}, {-90, 270}, {-720, 0}, {-1e-6F, 0}};
+  for (const Row& row : rows) {
+    image.set_rotation(row.set);
+    EXPECT_FLOAT_EQ(image.rotation(), row.kept) << row.set;
+    EXPECT_LT(image.rotation(), 360.0F) << row.set;
+  }
+}
+
 TEST(TweenSequences, DestroyedTargetEndsItsTweensSilently) {
   TweenClock tc;
   auto node = engine::Node::create("gone");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -153,6 +154,10 @@ TEST_F(DrawTest, AChangeRepaintsOnlyWhereItWasAndWhereItIs) {
        },
        {kBadge},
        102 * 102},
+      {"a quarter turn repaints the picture's old rectangle and its turned one",
+       [](DrawScene& s) { s.button->get_component<Image>()->set_rotation(90.0F); },
+       {kButton, {490, 860, 100, 200}},
+       202 * 202},
       {"hiding repaints where it was", [](DrawScene& s) { s.badge->set_active(false); }, {kBadge}, 102 * 102},
       {"a new text repaints the label", [](DrawScene& s) { s.label->set_text("Disconnect"); }, {kButton}, button_area},
       {"a label fading out repaints it", [](DrawScene& s) { s.label->set_alpha(0.0F); }, {kButton}, button_area},
@@ -190,6 +195,55 @@ TEST_F(DrawTest, AChangeRepaintsOnlyWhereItWasAndWhereItIs) {
     }
     EXPECT_FLOAT_EQ(report.area, total_area(canvas.regions));
   }
+}
+
+TEST(RotatedBounds, AreTheTurnedRectanglesBoundingBox) {
+  const float diagonal = 100.0F * std::sqrt(2.0F);
+  struct Row {
+    const char* name;
+    ScreenRect rect;
+    float degrees;
+    ScreenRect bounds;
+  } rows[] = {
+      {"no turn", {10, 20, 200, 100}, 0, {10, 20, 200, 100}},
+      {"a quarter turn swaps width and height about the centre", {10, 20, 200, 100}, 90, {60, -30, 100, 200}},
+      {"a half turn", {10, 20, 200, 100}, 180, {10, 20, 200, 100}},
+      {"a quarter turn clockwise", {10, 20, 200, 100}, -90, {60, -30, 100, 200}},
+      {"an eighth of a turn of a square", {0, 0, 100, 100}, 45, {50 - diagonal / 2, 50 - diagonal / 2, diagonal, diagonal}},
+      {"more than a whole turn", {0, 0, 100, 100}, 405, {50 - diagonal / 2, 50 - diagonal / 2, diagonal, diagonal}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const ScreenRect b = engine::rotated_bounds(row.rect, row.degrees);
+    EXPECT_NEAR(b.x, row.bounds.x, 1e-3);
+    EXPECT_NEAR(b.y, row.bounds.y, 1e-3);
+    EXPECT_NEAR(b.w, row.bounds.w, 1e-3);
+    EXPECT_NEAR(b.h, row.bounds.h, 1e-3);
+  }
+  EXPECT_EQ(engine::rotated_bounds({10, 20, 200, 100}, 90), (ScreenRect{60, -30, 100, 200})) << "exact at right angles";
+}
+
+TEST_F(DrawTest, ATurnedPictureIsDrawnUnturnedWithItsAngleAndRepaintsItsOldAndNewBoundingBoxes) {
+  auto* badge = scene.badge->get_component<Image>();
+  badge->set_rotation(45.0F);
+  drawer.draw(scene.tree);
+  ASSERT_FALSE(canvas.pictures.empty());
+  const engine::PictureDraw& drawn = canvas.pictures.back();
+  EXPECT_EQ(drawn.angle, 45.0F);
+  EXPECT_EQ(drawn.rect, kBadge) << "the canvas turns the rectangle itself";
+  canvas.clear();
+
+  const ScreenRect turned = engine::rotated_bounds(kBadge, 45.0F);
+  badge->set_rotation(90.0F);
+  drawer.draw(scene.tree);
+  EXPECT_TRUE(covers(canvas.regions, turned)) << "the corners the eighth turn reached out to";
+  EXPECT_LE(total_area(canvas.regions), (turned.w + 2.1F) * (turned.h + 2.1F)) << "the eighth turn's box holds the quarter turn's";
+  canvas.clear();
+
+  badge->set_rotation(0.0F);
+  drawer.draw(scene.tree);
+  EXPECT_TRUE(covers(canvas.regions, kBadge)) << "a square turned a quarter covers the same box but looks different";
+  EXPECT_LE(total_area(canvas.regions), 102.0F * 102.0F);
 }
 
 TEST_F(DrawTest, ARegionRedrawsEverythingUnderItInOrderAndNothingElse) {

@@ -148,6 +148,7 @@ class AutomationServerTest : public ::testing::Test {
       auto& image = star.add_component<engine::Image>();
       image.set_picture(i == 0 ? "Texture/UI/xingxing_pingjia" : "");
       image.set_fill_amount(0.25F * i);
+      image.set_rotation(i == 0 ? 390.0F : 0.0F);
       star.add_component<engine::Button>().set_action("AutomationTestPage.ClickStar", i, [this, i] {
         page_->clicks.push_back(i);
       });
@@ -291,8 +292,10 @@ TEST_F(AutomationServerTest, GetAnswersFromTheLiveWidgets) {
   EXPECT_TRUE((*a)["picture"].is_null()) << "an image given no picture shows none";
   EXPECT_EQ(as_numbers((*a)["color"]), (std::vector<double>{255, 255, 255, 255}));
   EXPECT_EQ(int64_t((*a)["sibling"]), 1);
+  EXPECT_EQ(double((*a)["rotation"]), 0.0);
   a = ask(R"({"id":4,"cmd":"get","path":"AutomationTestPage.m_Star[0]"})");
   EXPECT_EQ(as_string((*a)["picture"]), "Texture/UI/xingxing_pingjia");
+  EXPECT_EQ(double((*a)["rotation"]), 30.0);
 
   a = ask(R"({"id":5,"cmd":"get","path":"AutomationTestPage"})");
   std::vector<std::string> children;
@@ -303,6 +306,7 @@ TEST_F(AutomationServerTest, GetAnswersFromTheLiveWidgets) {
   EXPECT_TRUE((*a)["text"].is_null());
   EXPECT_TRUE((*a)["color"].is_null());
   EXPECT_TRUE((*a)["alpha"].is_null());
+  EXPECT_TRUE((*a)["rotation"].is_null()) << "a node with no image is turned by nothing";
 
   a = ask(R"({"id":6,"cmd":"get","path":"AutomationTestPage/Stars/2"})");
   EXPECT_EQ(double((*a)["fill"]), 0.5);

@@ -318,6 +318,39 @@ TEST_F(HeadlessTest, OnlyTheChangedRegionIsRepainted) {
   EXPECT_EQ(display->draw(tree).regions, 0);
 }
 
+TEST_F(HeadlessTest, ATurnedPictureIsDrawnTurnedAndLeavesNothingBehindWhenItTurnsOn) {
+  // Red on the left half, blue on the right: a quarter turn anticlockwise stands it on end, blue on top.
+  fs::create_directories(dir / "assets" / "ui");
+  SurfacePtr art(SDL_CreateRGBSurfaceWithFormat(0, 200, 100, 32, SDL_PIXELFORMAT_ARGB8888));
+  ASSERT_TRUE(art);
+  const SDL_Rect left{0, 0, 100, 100};
+  const SDL_Rect right{100, 0, 100, 100};
+  SDL_FillRect(art.get(), &left, 0xFFFF0000U);
+  SDL_FillRect(art.get(), &right, 0xFF0000FFU);
+  ASSERT_EQ(IMG_SavePNG(art.get(), (dir / "assets" / "ui" / "halves.png").c_str()), 0);
+  Image& halves = picture(*root, {-200, 300}, {200, 100}, "Texture/UI/halves");
+  halves.set_rotation(90.0F);
+  Image& diamond = solid(*root, {250, -300}, {200, 200}, {0, 1, 0, 1});
+  diamond.set_rotation(45.0F);
+  Shot shot = shoot();
+  ASSERT_TRUE(shot.ok());
+  EXPECT_EQ(shot.at(-200, 380), (Rgb{0, 0, 255})) << "the right half turned to the top";
+  EXPECT_EQ(shot.at(-200, 220), (Rgb{255, 0, 0})) << "the left half turned to the bottom";
+  EXPECT_EQ(shot.at(-280, 300), kBlack) << "where the unturned picture's left end was";
+  EXPECT_EQ(shot.at(250, -160), (Rgb{0, 255, 0})) << "the diamond's top point reaches above the square";
+  EXPECT_EQ(shot.at(160, -210), kBlack) << "the square's corner is cut off";
+
+  diamond.set_rotation(0.0F);
+  halves.set_rotation(180.0F);
+  shot = shoot();
+  ASSERT_TRUE(shot.ok());
+  EXPECT_EQ(shot.at(250, -160), kBlack) << "the point is cleared once the square stands straight";
+  EXPECT_EQ(shot.at(160, -210), (Rgb{0, 255, 0}));
+  EXPECT_EQ(shot.at(-200, 380), kBlack) << "the quarter-turned picture's top is cleared";
+  EXPECT_EQ(shot.at(-250, 300), (Rgb{0, 0, 255})) << "half round, blue is on the left";
+  EXPECT_EQ(shot.at(-150, 300), (Rgb{255, 0, 0}));
+}
+
 TEST_F(HeadlessTest, AScreenshotThatCannotBeWrittenIsAnErrorAndLeavesNoFile) {
   const fs::path file = dir / "no" / "such" / "folder" / "shot.png";
   EXPECT_THROW(display->screenshot(tree, file), platform::DisplayError);
