@@ -1,5 +1,6 @@
 #include "platform/sdl/frame_blend.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -201,7 +202,8 @@ Uint32* row_of(SDL_Surface* s, int y) {
 }
 
 // Picture rows filtered along x for the shown columns, kept while consecutive frame rows share them:
-// a picture row is filtered once however many frame rows it serves.
+// a picture row is filtered once however many frame rows it serves, and only in the columns asked for
+// (a row's pieces beside a cover).
 class FilteredRows {
  public:
   FilteredRows(const PicturePixels& picture, const std::vector<Tap>& columns) : picture_(picture), columns_(columns) {
@@ -217,18 +219,22 @@ class FilteredRows {
 #endif
   }
 
-  const Uint32* row(int y) {
+  /// Picture row `y` filtered, valid at least in the shown columns [begin, end).
+  const Uint32* row(int y, int begin, int end) {
+    Row* found = nullptr;
     for (Row& r : rows_) {
       if (r.y == y) {
-        r.used = ++clock_;
-        return r.pixels.data();
+        found = &r;
       }
     }
-    Row& r = rows_[0].used < rows_[1].used ? rows_[0] : rows_[1];
-    r.y = y;
-    r.used = ++clock_;
-    filter(row_of(picture_, y), r.pixels.data());
-    return r.pixels.data();
+    if (found == nullptr) {
+      found = rows_[0].used < rows_[1].used ? &rows_[0] : &rows_[1];
+      found->y = y;
+      found->done.clear();
+    }
+    found->used = ++clock_;
+    fill(*found, begin, end);
+    return found->pixels.data();
   }
 
  private:
@@ -236,11 +242,45 @@ class FilteredRows {
     int y = -1;
     unsigned used = 0;
     std::vector<Uint32> pixels;
+    // The column ranges filtered so far, in order and apart.
+    std::vector<OpaqueSpan> done;
   };
 
-  void filter(const Uint32* in, Uint32* out) const {
-    const std::size_t count = columns_.size();
-    std::size_t x = 0;
+  // Filters the columns of [begin, end) that `r` lacks.
+  void fill(Row& r, int begin, int end) const {
+    const Uint32* in = row_of(picture_, r.y);
+    int at = begin;
+    for (const OpaqueSpan& d : r.done) {
+      if (d.end <= at) {
+        continue;
+      }
+      if (d.begin >= end) {
+        break;
+      }
+      if (d.begin > at) {
+        filter(in, r.pixels.data(), at, d.begin);
+      }
+      at = std::max(at, d.end);
+    }
+    if (at < end) {
+      filter(in, r.pixels.data(), at, end);
+    }
+    r.done.push_back({begin, end});
+    std::sort(r.done.begin(), r.done.end(), [](const OpaqueSpan& a, const OpaqueSpan& b) { return a.begin < b.begin; });
+    std::size_t kept = 0;
+    for (std::size_t i = 1; i < r.done.size(); ++i) {
+      if (r.done[i].begin <= r.done[kept].end) {
+        r.done[kept].end = std::max(r.done[kept].end, r.done[i].end);
+      } else {
+        r.done[++kept] = r.done[i];
+      }
+    }
+    r.done.resize(kept + 1);
+  }
+
+  void filter(const Uint32* in, Uint32* out, int begin, int end) const {
+    const auto count = static_cast<std::size_t>(end);
+    auto x = static_cast<std::size_t>(begin);
 #ifdef __SSE2__
     for (; x + 4 <= count; x += 4) {
       const Tap* t = &columns_[x];
@@ -290,28 +330,73 @@ class FilteredRows {
   unsigned clock_ = 0;
 };
 
+// The pieces of a frame row that no cover hides.
+class VisiblePieces {
+ public:
+  explicit VisiblePieces(std::span<const Cover> covers) : covers_(covers) {}
+
+  /// Calls `draw(begin, end)` for each piece of the pixels [x0, x1) of row `y` that no cover hides.
+  template <class Draw>
+  void each(int y, int x0, int x1, Draw&& draw) {
+    hidden_.clear();
+    for (const Cover& c : covers_) {
+      const int row = y - c.at.y;
+      if (row < 0 || row >= static_cast<int>(c.spans.size())) {
+        continue;
+      }
+      const OpaqueSpan& span = c.spans[static_cast<std::size_t>(row)];
+      const int begin = std::max(x0, c.at.x + span.begin);
+      const int end = std::min(x1, c.at.x + span.end);
+      if (begin < end) {
+        hidden_.push_back({begin, end});
+      }
+    }
+    if (hidden_.empty()) {
+      draw(x0, x1);
+      return;
+    }
+    std::sort(hidden_.begin(), hidden_.end(), [](const OpaqueSpan& a, const OpaqueSpan& b) { return a.begin < b.begin; });
+    int at = x0;
+    for (const OpaqueSpan& h : hidden_) {
+      if (h.begin > at) {
+        draw(at, h.begin);
+      }
+      at = std::max(at, h.end);
+    }
+    if (at < x1) {
+      draw(at, x1);
+    }
+  }
+
+ private:
+  std::span<const Cover> covers_;
+  std::vector<OpaqueSpan> hidden_;
+};
+
 // Whether a picture draws over the frame as a plain copy: opaque, neither tinted nor faded.
 bool copies(const PicturePixels& picture, SDL_Color mod) {
   return picture.opaque && mod.r == 255 && mod.g == 255 && mod.b == 255 && mod.a == 255;
 }
 
 void copy_unscaled(const PicturePixels& picture, const SDL_Rect& from, SDL_Surface* frame, const SDL_Rect& to,
-                   const SDL_Rect& shown, SDL_Color mod) {
+                   const SDL_Rect& shown, SDL_Color mod, VisiblePieces& pieces) {
   const bool plain = copies(picture, mod);
   const Uint32 fill = picture.opaque ? kAlpha : 0U;
   for (int y = shown.y; y < shown.y + shown.h; ++y) {
-    const Uint32* in = row_of(picture, from.y + y - to.y) + (from.x + shown.x - to.x);
-    Uint32* out = row_of(frame, y) + shown.x;
-    if (plain) {
-      std::memcpy(out, in, static_cast<std::size_t>(shown.w) * sizeof(Uint32));
-    } else {
-      blend_row(in, in, 0, fill, out, shown.w, mod);
-    }
+    const Uint32* row = row_of(picture, from.y + y - to.y) + (from.x - to.x);
+    Uint32* frame_row = row_of(frame, y);
+    pieces.each(y, shown.x, shown.x + shown.w, [&](int begin, int end) {
+      if (plain) {
+        std::memcpy(frame_row + begin, row + begin, static_cast<std::size_t>(end - begin) * sizeof(Uint32));
+      } else {
+        blend_row(row + begin, row + begin, 0, fill, frame_row + begin, end - begin, mod);
+      }
+    });
   }
 }
 
 void copy_scaled(const PicturePixels& picture, const SDL_Rect& from, SDL_Surface* frame, const SDL_Rect& to,
-                 const SDL_Rect& shown, SDL_Color mod) {
+                 const SDL_Rect& shown, SDL_Color mod, VisiblePieces& pieces) {
   const std::vector<Tap> columns = taps(from.x, from.w, to.w, shown.x - to.x, shown.w);
   const std::vector<Tap> rows = taps(from.y, from.h, to.h, shown.y - to.y, shown.h);
   const bool plain = copies(picture, mod);
@@ -319,14 +404,19 @@ void copy_scaled(const PicturePixels& picture, const SDL_Rect& from, SDL_Surface
   FilteredRows filtered(picture, columns);
   for (int y = 0; y < shown.h; ++y) {
     const Tap& row = rows[static_cast<std::size_t>(y)];
-    const Uint32* near = filtered.row(row.near);
-    const Uint32* far = filtered.row(row.far);
     Uint32* out = row_of(frame, shown.y + y) + shown.x;
-    if (plain) {
-      lerp_row(near, far, row.weight, out, shown.w);
-    } else {
-      blend_row(near, far, row.weight, fill, out, shown.w, mod);
-    }
+    pieces.each(shown.y + y, shown.x, shown.x + shown.w, [&](int begin, int end) {
+      // Filtered on first use and only where shown, so what a cover hides costs nothing.
+      const int first = begin - shown.x;
+      const int last = end - shown.x;
+      const Uint32* near = filtered.row(row.near, first, last) + first;
+      const Uint32* far = filtered.row(row.far, first, last) + first;
+      if (plain) {
+        lerp_row(near, far, row.weight, out + (begin - shown.x), end - begin);
+      } else {
+        blend_row(near, far, row.weight, fill, out + (begin - shown.x), end - begin, mod);
+      }
+    });
   }
 }
 
@@ -336,8 +426,32 @@ bool can_blend_into(const SDL_Surface* frame) {
   return frame->pixels != nullptr && frame->format->format == SDL_PIXELFORMAT_RGB888;
 }
 
+std::vector<OpaqueSpan> opaque_spans(const PicturePixels& picture) {
+  std::vector<OpaqueSpan> spans(static_cast<std::size_t>(picture.height));
+  for (int y = 0; y < picture.height; ++y) {
+    OpaqueSpan& best = spans[static_cast<std::size_t>(y)];
+    if (picture.opaque) {
+      best = {0, picture.width};
+      continue;
+    }
+    const Uint32* row = row_of(picture, y);
+    int run = 0;
+    for (int x = 0; x <= picture.width; ++x) {
+      if (x < picture.width && (row[x] & kAlpha) == kAlpha) {
+        ++run;
+        continue;
+      }
+      if (run > best.end - best.begin) {
+        best = {x - run, x};
+      }
+      run = 0;
+    }
+  }
+  return spans;
+}
+
 void blend_copy(const PicturePixels& picture, const SDL_Rect& from, SDL_Surface* frame, const SDL_Rect& to,
-                const SDL_Rect& clip, SDL_Color mod) {
+                const SDL_Rect& clip, SDL_Color mod, std::span<const Cover> covers) {
   if (mod.a == 0 || from.w <= 0 || from.h <= 0) {
     return;
   }
@@ -348,10 +462,11 @@ void blend_copy(const PicturePixels& picture, const SDL_Rect& from, SDL_Surface*
       SDL_IntersectRect(&visible, &bounds, &shown) == SDL_FALSE) {
     return;
   }
+  VisiblePieces pieces(covers);
   if (from.w == to.w && from.h == to.h) {
-    copy_unscaled(picture, from, frame, to, shown, mod);
+    copy_unscaled(picture, from, frame, to, shown, mod, pieces);
   } else {
-    copy_scaled(picture, from, frame, to, shown, mod);
+    copy_scaled(picture, from, frame, to, shown, mod, pieces);
   }
 }
 

@@ -8,6 +8,9 @@
 
 #include <SDL.h>
 
+#include <span>
+#include <vector>
+
 namespace platform {
 
 /// A picture's pixels as 32-bit ARGB words (the alpha byte ignored when `opaque`).
@@ -20,6 +23,23 @@ struct PicturePixels {
   bool opaque = false;
 };
 
+/// The pixels [begin, end) of one picture row that are wholly opaque and form its longest such run
+/// (empty when begin >= end).
+struct OpaqueSpan {
+  int begin = 0;
+  int end = 0;
+};
+
+/// The longest wholly opaque run of each row of `picture`.
+std::vector<OpaqueSpan> opaque_spans(const PicturePixels& picture);
+
+/// Frame pixels that a later draw covers with opaque pixels, so that what is drawn before it need not
+/// touch them: the rows of `spans` placed at `at` (one span per row of `at`).
+struct Cover {
+  SDL_Rect at{};
+  std::vector<OpaqueSpan> spans;
+};
+
 /// Whether `frame` holds the 32-bit RGB words with an unused top byte that blend_copy writes.
 bool can_blend_into(const SDL_Surface* frame);
 
@@ -28,9 +48,9 @@ bool can_blend_into(const SDL_Surface* frame);
 /// and alpha are multiplied by `mod`, then blended over the frame. Only pixels inside `clip` and the
 /// frame change. `from` must lie inside the picture; `frame` must pass can_blend_into.
 /// An opaque picture drawn without modulation is copied (filtered when scaled) exactly as SDL copies it
-/// with no blending.
+/// with no blending. Pixels under `covers` are left alone.
 void blend_copy(const PicturePixels& picture, const SDL_Rect& from, SDL_Surface* frame, const SDL_Rect& to,
-                const SDL_Rect& clip, SDL_Color mod);
+                const SDL_Rect& clip, SDL_Color mod, std::span<const Cover> covers = {});
 
 /// Fills the part of `to` inside `clip` and the frame with `colour`, blended over the frame as SDL blends a
 /// filled rectangle when the colour is not opaque. `frame` must pass can_blend_into.

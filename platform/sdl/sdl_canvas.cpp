@@ -60,14 +60,87 @@ void SdlCanvas::begin_region(const engine::ScreenRect& region) {
     SDL_RenderSetClipRect(renderer_, &clip_);
   }
   clear_pending_ = true;
+  in_region_ = true;
 }
 
 void SdlCanvas::end_region() {
+  if (frame_ != nullptr) {
+    paint_deferred();
+  }
   clear_unless_covered(nullptr);
   if (frame_ == nullptr) {
     SDL_RenderSetClipRect(renderer_, nullptr);
   }
   clip_ = kNoClip;
+  in_region_ = false;
+}
+
+void SdlCanvas::draw_picture(const engine::PictureDraw& draw) {
+  if (frame_ == nullptr || !in_region_) {
+    paint_picture(draw);
+    return;
+  }
+  engine::PictureDraw kept = draw;
+  kept.picture = {};
+  deferred_.push_back({kept, std::string(draw.picture)});
+}
+
+void SdlCanvas::draw_text(const engine::TextDraw& draw) {
+  if (frame_ == nullptr || !in_region_) {
+    paint_text(draw);
+    return;
+  }
+  engine::TextDraw kept = draw;
+  kept.text = {};
+  deferred_.push_back({kept, std::string(draw.text)});
+}
+
+std::optional<Cover> SdlCanvas::cover_of(const engine::PictureDraw& draw) {
+  if (draw.picture.empty() || draw.angle != 0.0F || draw.method != engine::FillMethod::none ||
+      draw.part != engine::ScreenRect{0.0F, 0.0F, 1.0F, 1.0F} || byte(draw.tint.a) != 255) {
+    return std::nullopt;
+  }
+  const SDL_Rect at = part_of(to_pixels(draw.rect), draw.part);
+  const SdlPictures::Picture& picture = pictures_.get(draw.picture);
+  if (picture.pixels.pixels == nullptr || picture.width != at.w || picture.height != at.h) {
+    return std::nullopt;
+  }
+  return Cover{at, pictures_.opaque_spans(draw.picture)};
+}
+
+void SdlCanvas::paint_deferred() {
+  // The views of the kept draws point into their own strings only now: the list no longer grows.
+  for (Deferred& d : deferred_) {
+    if (auto* picture = std::get_if<engine::PictureDraw>(&d.draw)) {
+      picture->picture = d.owned;
+    } else {
+      std::get<engine::TextDraw>(d.draw).text = d.owned;
+    }
+  }
+  covers_.clear();
+  cover_draws_.clear();
+  for (std::size_t i = 0; i < deferred_.size(); ++i) {
+    if (const auto* picture = std::get_if<engine::PictureDraw>(&deferred_[i].draw)) {
+      if (std::optional<Cover> cover = cover_of(*picture)) {
+        covers_.push_back(std::move(*cover));
+        cover_draws_.push_back(i);
+      }
+    }
+  }
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < deferred_.size(); ++i) {
+    while (next < cover_draws_.size() && cover_draws_[next] <= i) {
+      ++next;
+    }
+    later_covers_ = std::span<const Cover>(covers_).subspan(next);
+    if (const auto* picture = std::get_if<engine::PictureDraw>(&deferred_[i].draw)) {
+      paint_picture(*picture);
+    } else {
+      paint_text(std::get<engine::TextDraw>(deferred_[i].draw));
+    }
+  }
+  later_covers_ = {};
+  deferred_.clear();
 }
 
 void SdlCanvas::clear_unless_covered(const SDL_Rect* opaque) {
@@ -128,7 +201,7 @@ void SdlCanvas::draw_part(const Source& source, const SDL_FRect& dest, const eng
 
 void SdlCanvas::copy(const Source& source, const SDL_Rect& from, const SDL_Rect& to) {
   if (source.direct) {
-    blend_copy(*source.pixels, from, frame_, to, clip_, source.colour);
+    blend_copy(*source.pixels, from, frame_, to, clip_, source.colour, later_covers_);
   } else if (source.angle != 0.0F) {
     const SDL_FRect at{static_cast<float>(to.x), static_cast<float>(to.y), static_cast<float>(to.w),
                        static_cast<float>(to.h)};
@@ -163,7 +236,7 @@ void SdlCanvas::draw_wedge(const Source& source, const SDL_FRect& dest, const st
   }
 }
 
-void SdlCanvas::draw_picture(const engine::PictureDraw& draw) {
+void SdlCanvas::paint_picture(const engine::PictureDraw& draw) {
   const SDL_FRect dest = to_pixels(draw.rect);
   const SDL_Color tint = tint_of(draw.tint);
   const SdlPictures::Picture* picture = draw.picture.empty() ? nullptr : &pictures_.get(draw.picture);
@@ -282,7 +355,7 @@ SDL_Point SdlCanvas::text_origin(const engine::TextDraw& draw, int width, int he
   return {static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))};
 }
 
-void SdlCanvas::draw_text(const engine::TextDraw& draw) {
+void SdlCanvas::paint_text(const engine::TextDraw& draw) {
   clear_unless_covered(nullptr);
   const SdlText::Block block = text_.render(text_key(draw));
   if (block.empty()) {
@@ -292,7 +365,7 @@ void SdlCanvas::draw_text(const engine::TextDraw& draw) {
   if (frame_ != nullptr && block.pixels.pixels != nullptr) {
     const SDL_Point at = text_origin(draw, block.width, block.height);
     blend_copy(block.pixels, {0, 0, block.width, block.height}, frame_, {at.x, at.y, block.width, block.height}, clip_,
-               colour);
+               colour, later_covers_);
     return;
   }
   SDL_SetTextureColorMod(block.texture, colour.r, colour.g, colour.b);

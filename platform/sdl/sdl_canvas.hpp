@@ -3,14 +3,19 @@
 // its wedge copied row by row), text from the text cache. Internal to the SDL backend.
 // When the renderer is the software renderer drawing into a surface the canvas is given, pictures,
 // texts and colours are drawn into that surface directly (frame_blend.hpp, turned ones frame_rotate.hpp)
-// rather than through SDL's renderer, which is then not used at all. Other renderers turn pictures with
-// SDL_RenderCopyEx, piece by piece about the whole picture's centre, a plain colour as a white texture
-// tinted by it.
+// rather than through SDL's renderer, which is then not used at all; a region's draws are then kept
+// until it ends, so that what lies under the opaque part of a picture drawn later in the region (a
+// button over a glow) is skipped. Other renderers turn pictures with SDL_RenderCopyEx, piece by piece
+// about the whole picture's centre, a plain colour as a white texture tinted by it.
 #pragma once
 
 #include <SDL.h>
 
 #include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <variant>
 #include <vector>
 
 #include "engine/ui/canvas.hpp"
@@ -41,6 +46,17 @@ class SdlCanvas final : public engine::Canvas {
   void forget_painted() { painted_.clear(); }
 
  private:
+  // A draw kept until its region ends, its text or picture path held in `owned`.
+  struct Deferred {
+    std::variant<engine::PictureDraw, engine::TextDraw> draw;
+    std::string owned;
+  };
+  void paint_deferred();
+  /// The frame pixels that `draw` covers with opaque pixels, when it is an unfaded, unturned picture
+  /// drawn whole at its own pixel size.
+  std::optional<Cover> cover_of(const engine::PictureDraw& draw);
+  void paint_picture(const engine::PictureDraw& draw);
+  void paint_text(const engine::TextDraw& draw);
   // What a picture draw paints with: a texture (its tint already set on it), or, when null, the colour
   // set on the renderer; `colour` is that tint or colour. With `direct`, the texture's pixels are
   // blended into the frame surface by the canvas itself.
@@ -87,6 +103,13 @@ class SdlCanvas final : public engine::Canvas {
   std::vector<SDL_Rect> painted_;
   std::unique_ptr<SDL_Texture, TextureDeleter> white_;
   bool white_failed_ = false;
+  bool in_region_ = false;
+  std::vector<Deferred> deferred_;
+  std::vector<Cover> covers_;
+  // The index in deferred_ of each cover's draw.
+  std::vector<std::size_t> cover_draws_;
+  // The covers of the draws after the one being painted.
+  std::span<const Cover> later_covers_;
 };
 
 }  // namespace platform

@@ -200,6 +200,20 @@ void SdlPictures::evict_all() {
     }
   }
   scaled_.clear();
+  spans_.clear();
+}
+
+const std::vector<OpaqueSpan>& SdlPictures::opaque_spans(std::string_view path) {
+  std::string key(path);
+  if (const auto it = spans_.find(key); it != spans_.end()) {
+    return it->second;
+  }
+  const Picture& picture = get(path);
+  std::vector<OpaqueSpan> spans;
+  if (picture.pixels.pixels != nullptr) {
+    spans = platform::opaque_spans(picture.pixels);
+  }
+  return spans_.emplace(std::move(key), std::move(spans)).first->second;
 }
 
 const SdlPictures::Picture* SdlPictures::at_size(std::string_view path, int width, int height) {
@@ -296,6 +310,7 @@ void SdlPictures::evict_old_tiles() {
       }
       scaled_.erase(it);
     }
+    spans_.erase(oldest->first);
     tile_use_.erase(oldest);
   }
 }

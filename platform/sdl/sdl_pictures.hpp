@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/ui/resources.hpp"
 #include "platform/sdl/frame_blend.hpp"
@@ -51,6 +52,9 @@ class SdlPictures {
   /// other renderers, and for a missing picture; the picture itself when it has that size. One size per
   /// picture is kept, the latest.
   const Picture* at_size(std::string_view path, int width, int height);
+  /// The wholly opaque run of each row of the picture for `path` (opaque_spans), worked out on the first
+  /// ask; empty for a missing picture and on other renderers. The reference lasts until the next call.
+  const std::vector<OpaqueSpan>& opaque_spans(std::string_view path);
   /// Drops every decoded picture, so that a scene's pictures (a full-screen splash background among
   /// them) do not stay in memory once another scene has replaced it; what is shown next decodes anew.
   void evict_all();
@@ -79,6 +83,7 @@ class SdlPictures {
   std::unordered_map<std::string, std::uint64_t> tile_use_;
   std::uint64_t uses_ = 0;
   std::unordered_map<std::string, Scaled> scaled_;
+  std::unordered_map<std::string, std::vector<OpaqueSpan>> spans_;
 };
 
 }  // namespace platform

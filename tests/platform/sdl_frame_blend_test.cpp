@@ -10,7 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "platform/sdl/frame_blend.hpp"
 
@@ -176,6 +178,88 @@ TEST(FrameBlend, FillsColoursAsSdlsSoftwareRenderer) {
     EXPECT_EQ(c.worst, 0);
     EXPECT_FALSE(c.outside_changed);
     SDL_DestroyRenderer(renderer);
+  }
+}
+
+// A picture drawn before an opaque one that covers part of it leaves the covered pixels alone and
+// draws every other pixel as it would with no cover: scaled or not, the cover cutting rows in two or
+// hiding them whole.
+TEST(FrameBlend, LeavesWhatACoverHidesAlone) {
+  ASSERT_EQ(SDL_InitSubSystem(0), 0);
+  std::vector<Uint32> pixels(120 * 100);
+  for (int y = 0; y < 100; ++y) {
+    for (int x = 0; x < 120; ++x) {
+      pixels[static_cast<std::size_t>(y * 120 + x)] = picture_pixel(x, y);
+    }
+  }
+  const platform::PicturePixels picture{pixels.data(), 120 * 4, 120, 100, false};
+  // A cover of 80 x 60 whose rows hide ever more of the middle, the last ten rows whole, some none.
+  platform::Cover cover{{60, 70, 80, 60}, {}};
+  for (int row = 0; row < 60; ++row) {
+    cover.spans.push_back(row >= 50 ? platform::OpaqueSpan{0, 80} : (row % 9 == 0 ? platform::OpaqueSpan{}
+                                                                                  : platform::OpaqueSpan{40 - row / 2, 41 + row / 2}));
+  }
+  struct Case {
+    const char* name;
+    SDL_Rect to;
+    SDL_Color mod;
+  };
+  const Case cases[] = {
+      {"unscaled", {40, 50, 120, 100}, {255, 255, 255, 255}},
+      {"grown by half, faded", {30, 40, 180, 150}, {255, 255, 255, 120}},
+      {"shrunk, tinted", {50, 60, 100, 83}, {120, 255, 80, 255}},
+  };
+  const SDL_Rect whole{0, 0, kFrame, kFrame};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Surface uncovered = frame_with_noise();
+    Surface covered = frame_with_noise();
+    const Surface before = frame_with_noise();
+    const SDL_Rect from{0, 0, 120, 100};
+    platform::blend_copy(picture, from, uncovered.get(), c.to, whole, c.mod);
+    platform::blend_copy(picture, from, covered.get(), c.to, whole, c.mod, std::span(&cover, 1));
+    int wrong = 0;
+    int changed_under_cover = 0;
+    for (int y = 0; y < kFrame; ++y) {
+      for (int x = 0; x < kFrame; ++x) {
+        const auto i = static_cast<std::size_t>(y * kFrame + x);
+        const int row = y - cover.at.y;
+        const bool hidden = row >= 0 && row < cover.at.h && x >= cover.at.x + cover.spans[static_cast<std::size_t>(row)].begin &&
+                            x < cover.at.x + cover.spans[static_cast<std::size_t>(row)].end;
+        const Uint32 got = static_cast<Uint32*>(covered->pixels)[i];
+        if (hidden) {
+          changed_under_cover += got != static_cast<Uint32*>(before->pixels)[i] ? 1 : 0;
+        } else {
+          wrong += got != static_cast<Uint32*>(uncovered->pixels)[i] ? 1 : 0;
+        }
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(changed_under_cover, 0);
+  }
+}
+
+TEST(FrameBlend, FindsTheLongestOpaqueRunOfEachRow) {
+  constexpr Uint32 kSolid = 0xFF102030U;
+  constexpr Uint32 kSeeThrough = 0x80102030U;
+  const std::vector<Uint32> pixels = {
+      kSolid,      kSolid,      kSolid,      kSeeThrough, kSolid,      kSolid,      kSolid,      kSolid,  // 4..8
+      kSeeThrough, kSeeThrough, kSeeThrough, kSeeThrough, kSeeThrough, kSeeThrough, kSeeThrough, kSeeThrough,
+      kSolid,      kSolid,      kSolid,      kSolid,      kSolid,      kSolid,      kSolid,      kSolid,
+  };
+  const platform::PicturePixels picture{pixels.data(), 8 * 4, 8, 3, false};
+  const std::vector<platform::OpaqueSpan> spans = platform::opaque_spans(picture);
+  ASSERT_EQ(spans.size(), 3U);
+  EXPECT_EQ(spans[0].begin, 4);
+  EXPECT_EQ(spans[0].end, 8);
+  EXPECT_GE(spans[1].begin, spans[1].end);
+  EXPECT_EQ(spans[2].begin, 0);
+  EXPECT_EQ(spans[2].end, 8);
+  // An opaque picture's alpha bytes mean nothing: every row is opaque whole.
+  const platform::PicturePixels opaque{pixels.data(), 8 * 4, 8, 3, true};
+  for (const platform::OpaqueSpan& span : platform::opaque_spans(opaque)) {
+    EXPECT_EQ(span.begin, 0);
+    EXPECT_EQ(span.end, 8);
   }
 }
 
