@@ -2,10 +2,10 @@
 # and <marker>, which the flags and some of our art rely on). One custom command per picture, so Ninja
 # renders them in parallel and a rebuild redoes only the pictures whose SVG changed.
 #
-#   vpnui_rasterise(<list> <svg> <png> [SIZE <width> <height>])
+#   vpnui_rasterise(<list> <svg> <png> [SIZE <width> <height>] [ZOOM <factor>])
 #     Adds the rule that renders <svg> into <png> and appends <png> to the list variable <list>, for
 #     the custom target that builds them. Without SIZE the picture keeps the width and height written
-#     on the SVG's root element.
+#     on the SVG's root element, times ZOOM when given.
 
 find_program(VPNUI_RSVG_CONVERT rsvg-convert)
 if(NOT VPNUI_RSVG_CONVERT)
@@ -13,20 +13,24 @@ if(NOT VPNUI_RSVG_CONVERT)
 endif()
 
 function(vpnui_rasterise list svg png)
-  cmake_parse_arguments(PARSE_ARGV 3 arg "" "" "SIZE")
+  cmake_parse_arguments(PARSE_ARGV 3 arg "" "ZOOM" "SIZE")
   get_filename_component(name "${png}" NAME)
   set(size "")
   if(arg_SIZE)
     list(GET arg_SIZE 0 width)
     list(GET arg_SIZE 1 height)
     set(size -w ${width} -h ${height})
+  elseif(arg_ZOOM)
+    set(size -z ${arg_ZOOM})
   endif()
-  # Rendered to a side file and renamed, so that a failed render never leaves a PNG that looks finished.
+  # Rendered to a side file and renamed, so that a failed render never leaves a PNG that looks finished;
+  # stored with unfiltered rows, which the program decodes in well under the time of rsvg-convert's own.
   add_custom_command(
     OUTPUT "${png}"
     COMMAND "${VPNUI_RSVG_CONVERT}" ${size} -o "${png}.part" "${svg}"
+    COMMAND vpnui_repack_png "${png}.part"
     COMMAND "${CMAKE_COMMAND}" -E rename "${png}.part" "${png}"
-    DEPENDS "${svg}"
+    DEPENDS "${svg}" vpnui_repack_png
     COMMENT "Rasterising ${name}"
     VERBATIM)
   set(${list} ${${list}} "${png}" PARENT_SCOPE)

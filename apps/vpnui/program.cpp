@@ -285,6 +285,7 @@ int run_checked(const platform::Options& options) {
   try {
     platform::DisplayOptions display_options;
     display_options.headless = options.headless;
+    display_options.first_pictures = splash_layout.pictures();
     window_size_from_environment(display_options);
     display = platform::create_display(display_options, pictures);
   } catch (const platform::DisplayError& e) {

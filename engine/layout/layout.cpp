@@ -128,6 +128,23 @@ void Layout::build_scene(SceneTree& tree) const {
 
 std::shared_ptr<Node> Layout::instantiate() const { return build().front(); }
 
+std::vector<std::string> Layout::pictures() const {
+  std::vector<std::string> named;
+  for (const NodeForm& node : form_->nodes) {
+    for (const WidgetForm& widget : node.widgets) {
+      if (widget.type->type != typeid(Image)) {
+        continue;
+      }
+      for (const auto& [property, value] : widget.values) {
+        if (property->name == "picture" && std::holds_alternative<std::string>(value)) {
+          named.push_back(std::get<std::string>(value));
+        }
+      }
+    }
+  }
+  return named;
+}
+
 void load_layout(const std::filesystem::path& file, const ComponentTypes& types, SceneTree& tree) {
   Layout::read_scene(file, types).build_scene(tree);
 }

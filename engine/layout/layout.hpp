@@ -59,6 +59,9 @@ class Layout {
   /// Builds a fresh, detached copy of the template's subtree; the caller appends it where it belongs
   /// (its components are awoken then). Throws LayoutError as build_scene does.
   std::shared_ptr<Node> instantiate() const;
+  /// The pictures its images name, in tree order: what a first frame of the scene may draw, for a
+  /// display to decode ahead.
+  std::vector<std::string> pictures() const;
 
  private:
   explicit Layout(std::shared_ptr<const LayoutForm> form) : form_(std::move(form)) {}

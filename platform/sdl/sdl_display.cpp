@@ -252,17 +252,21 @@ class WindowDisplay final : public Display {
     // Fontconfig reads its whole configuration on first use: that runs beside the window's set-up.
     std::future<FontChoice> fonts = std::async(std::launch::async, [&options] { return find_fonts(options); });
     set_window_hints();
+    int width = options.window_width;
+    int height = options.window_height;
+    const bool sized = width > 0 && height > 0;
+    if (sized) {
+      decode_ahead(options, width, height);
+    }
     video_ = std::make_unique<VideoSubsystem>();
-    SDL_Rect usable{};
-    int width = 0;
-    int height = 0;
-    if (options.window_width > 0 && options.window_height > 0) {
-      width = options.window_width;
-      height = options.window_height;
-    } else if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-      initial_window_size(usable.w, usable.h, width, height);
-    } else {
-      initial_window_size(0, 0, width, height);
+    if (!sized) {
+      SDL_Rect usable{};
+      if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+        initial_window_size(usable.w, usable.h, width, height);
+      } else {
+        initial_window_size(0, 0, width, height);
+      }
+      decode_ahead(options, width, height);
     }
     window_.reset(SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
@@ -283,6 +287,7 @@ class WindowDisplay final : public Display {
     if (accelerated_) {
       format_ = frame_format_of(accelerated_.get());
       drawing_ = make_drawing(accelerated_.get(), store_, fonts_, format_);
+      drawing_->pictures.take_ahead_from(ahead_.get());
     }
     fit();
     if (!drawing_) {
@@ -370,6 +375,13 @@ class WindowDisplay final : public Display {
   int frame_height() const override { return box_.height; }
 
  private:
+  // Starts decoding the first frame's pictures at the scale a window of `width` x `height` points draws
+  // at (on a screen of higher density the window draws finer, and they are decoded again when drawn).
+  void decode_ahead(const DisplayOptions& options, int width, int height) {
+    ahead_ = std::make_unique<PicturesAhead>(store_, options.first_pictures, Letterbox::fit(width, height).scale,
+                                             SDL_PIXELFORMAT_RGB888);
+  }
+
   // The window's size in output pixels, which differ from its points on high-density screens.
   void output_size(int& width, int& height) const {
     if (accelerated_) {
@@ -429,6 +441,7 @@ class WindowDisplay final : public Display {
     drawing_.reset();
     software_.reset();
     drawing_ = make_drawing(renderer.get(), store_, fonts_, SDL_PIXELFORMAT_RGB888, frame.get(), box.scale);
+    drawing_->pictures.take_ahead_from(ahead_.get());
     software_ = std::move(renderer);
     frame_ = std::move(frame);
     return true;
@@ -471,6 +484,8 @@ class WindowDisplay final : public Display {
       // The start-up harness measures process start to this line.
       presented_once_ = true;
       engine::log_line("first frame presented");
+      drawing_->pictures.take_ahead_from(nullptr);
+      ahead_.reset();
     }
   }
 
@@ -660,6 +675,8 @@ class WindowDisplay final : public Display {
   }
 
   engine::PictureStore& store_;
+  // The first frame's pictures until it has been presented.
+  std::unique_ptr<PicturesAhead> ahead_;
   FontChoice fonts_;
   std::unique_ptr<VideoSubsystem> video_;
   WindowPtr window_;

@@ -39,6 +39,8 @@ struct DisplayOptions {
   /// Faces by fontconfig family or by file path (anything holding a '/').
   std::string latin_font = "Noto Sans";
   std::string cjk_font = "WenQuanYi Micro Hei";
+  /// Pictures the first frame shows, decoded on a thread of their own while the window is made.
+  std::vector<std::string> first_pictures;
 };
 
 class Display {

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "engine/core/bounded_file.hpp"
@@ -170,6 +173,52 @@ bool scale_into(const SDL_Surface* s, Uint32 format, int width, int height, void
          SDL_SoftStretchLinear(full.get(), nullptr, to.get(), nullptr) == 0;
 }
 
+// Writes the picture in `format` at `width` x `height` (its own size, or filtered to that) to `pixels`.
+bool fill(const SDL_Surface* s, Uint32 format, int width, int height, void* pixels, int pitch) {
+  return width == s->w && height == s->h ? convert_into(s, format, pixels, pitch)
+                                         : scale_into(s, format, width, height, pixels, pitch);
+}
+
+// Pictures are kept at a scale below 1 only; at or above it, at their own size.
+float kept_scale(float scale) { return scale > 0.0F && scale < 1.0F ? scale : 1.0F; }
+
+int kept_size(int size, float scale) {
+  return std::max(1, static_cast<int>(std::lround(static_cast<float>(size) * scale)));
+}
+
+// The file a picture kept at `scale` is decoded from, and the scale of that file's pixels to the picture's
+// own: at half the design size or less, the half-size rendering the build puts beside it (NAME@half.png),
+// when there is one, which is a quarter of the pixels to decode and drawn from the art rather than
+// filtered down.
+struct FileAtScale {
+  std::filesystem::path file;
+  float scale = 1.0F;
+};
+
+FileAtScale file_for(std::string_view path, const std::filesystem::path& file, float scale) {
+  if (scale > 0.5F || path.starts_with("Map/")) {
+    return {file, 1.0F};
+  }
+  std::filesystem::path half = file;
+  half.replace_filename(file.stem().string() + "@half.png");
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(half, ec)) {
+    return {std::move(half), 0.5F};
+  }
+  return {file, 1.0F};
+}
+
+// A PNG file's bytes decoded, brought to a byte layout whose opacity can be read; null when SDL_image
+// cannot decode them (IMG_GetError says why).
+SurfacePtr decode(const std::string& bytes) {
+  SurfacePtr decoded(IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1));
+  if (decoded && !is_rgb24(decoded.get()) && !is_rgba32(decoded.get())) {
+    // Palettes, grey levels and the like: brought to 32 bits first.
+    decoded.reset(SDL_ConvertSurfaceFormat(decoded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+  }
+  return decoded;
+}
+
 bool is_software(SDL_Renderer* renderer) {
   SDL_RendererInfo info{};
   return SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
@@ -177,12 +226,70 @@ bool is_software(SDL_Renderer* renderer) {
 
 }  // namespace
 
+PicturesAhead::PicturesAhead(engine::PictureStore& store, const std::vector<std::string>& paths, float scale,
+                             Uint32 opaque_format)
+    : scale_(kept_scale(scale)), opaque_format_(opaque_format) {
+  std::vector<std::pair<std::string, FileAtScale>> files;
+  for (const std::string& path : paths) {
+    const engine::PictureStore::Source source = store.resolve(path);
+    if (!source.file.empty()) {
+      files.emplace_back(path, file_for(path, source.file, scale_));
+    }
+  }
+  prepared_ = std::async(std::launch::async, [files = std::move(files), scale = scale_, opaque_format] {
+    std::vector<std::pair<std::string, Surface>> prepared;
+    for (const auto& [path, file] : files) {
+      try {
+        const SurfacePtr decoded = decode(engine::read_bounded_file(file.file));
+        if (!decoded) {
+          continue;
+        }
+        const bool opaque = all_opaque(decoded.get());
+        const Uint32 format = opaque ? opaque_format : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
+        const float factor = scale / file.scale;
+        Surface ready(
+            SDL_CreateRGBSurfaceWithFormat(0, kept_size(decoded->w, factor), kept_size(decoded->h, factor), 32, format));
+        if (ready && fill(decoded.get(), format, ready->w, ready->h, ready->pixels, ready->pitch)) {
+          prepared.emplace_back(path, std::move(ready));
+        }
+      } catch (const engine::FileReadError&) {
+        // Left to the display's own decode, which reports it.
+      }
+    }
+    return prepared;
+  });
+}
+
+PicturesAhead::~PicturesAhead() {
+  if (prepared_.valid()) {
+    prepared_.wait();
+  }
+}
+
+void PicturesAhead::SurfaceDeleter::operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+
+PicturesAhead::Surface PicturesAhead::take(std::string_view path, float scale, Uint32 opaque_format) {
+  if (!waited_) {
+    done_ = prepared_.get();
+    waited_ = true;
+  }
+  if (kept_scale(scale) != scale_ || opaque_format != opaque_format_) {
+    return nullptr;
+  }
+  for (auto& [name, surface] : done_) {
+    if (name == path && surface) {
+      return std::move(surface);
+    }
+  }
+  return nullptr;
+}
+
 SdlPictures::SdlPictures(SDL_Renderer* renderer, engine::PictureStore& store, Uint32 opaque_format, float scale)
     : renderer_(renderer),
       store_(store),
       opaque_format_(opaque_format),
       software_(is_software(renderer)),
-      scale_(scale > 0.0F && scale < 1.0F ? scale : 1.0F) {}
+      scale_(kept_scale(scale)) {}
 
 SdlPictures::~SdlPictures() { evict_all(); }
 
@@ -320,32 +427,30 @@ SdlPictures::Picture SdlPictures::load(std::string_view path) {
   if (source.file.empty()) {
     return {};
   }
-  std::string bytes;
-  try {
-    bytes = engine::read_bounded_file(source.file);
-  } catch (const engine::FileReadError& e) {
-    store_.report_unreadable(path, e.what());
-    return {};
+  // A picture made ahead is already in its final form; its pixels are copied as they are.
+  SurfacePtr decoded(ahead_ != nullptr && software_ ? ahead_->take(path, scale_, opaque_format_).release() : nullptr);
+  const bool made_ahead = decoded != nullptr;
+  const FileAtScale file = software_ ? file_for(path, source.file, scale_) : FileAtScale{source.file, 1.0F};
+  if (!made_ahead) {
+    std::string bytes;
+    try {
+      bytes = engine::read_bounded_file(file.file);
+    } catch (const engine::FileReadError& e) {
+      store_.report_unreadable(path, e.what());
+      return {};
+    }
+    decoded = decode(bytes);
   }
-  SurfacePtr decoded(IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1));
   if (!decoded) {
     store_.report_unreadable(path, IMG_GetError());
     return {};
   }
-  if (!is_rgb24(decoded.get()) && !is_rgba32(decoded.get())) {
-    // Palettes, grey levels and the like: brought to 32 bits first, so opacity can be read.
-    decoded.reset(SDL_ConvertSurfaceFormat(decoded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
-    if (!decoded) {
-      store_.report_unreadable(path, SDL_GetError());
-      return {};
-    }
-  }
   Picture picture;
   picture.opaque = all_opaque(decoded.get());
   // On the software renderer a small window keeps the picture at its scale, filtered once here.
-  const bool reduce = software_ && scale_ < 1.0F;
-  picture.width = reduce ? std::max(1, static_cast<int>(std::lround(static_cast<float>(decoded->w) * scale_))) : decoded->w;
-  picture.height = reduce ? std::max(1, static_cast<int>(std::lround(static_cast<float>(decoded->h) * scale_))) : decoded->h;
+  const bool reduce = software_ && !made_ahead;
+  picture.width = reduce ? kept_size(decoded->w, scale_ / file.scale) : decoded->w;
+  picture.height = reduce ? kept_size(decoded->h, scale_ / file.scale) : decoded->h;
   const Uint32 format = picture.opaque ? opaque_format_ : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
   // The software renderer's textures are plain pixel memory: converting straight into a locked texture
   // saves a full-size copy. Other renderers upload from a buffer that is dropped at once.
@@ -361,8 +466,7 @@ SdlPictures::Picture SdlPictures::load(std::string_view path) {
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(picture.texture, nullptr, &pixels, &pitch) == 0) {
-      converted = reduce ? scale_into(decoded.get(), format, picture.width, picture.height, pixels, pitch)
-                         : convert_into(decoded.get(), format, pixels, pitch);
+      converted = fill(decoded.get(), format, picture.width, picture.height, pixels, pitch);
       SDL_UnlockTexture(picture.texture);
       picture.pixels = {static_cast<const Uint32*>(pixels), pitch, picture.width, picture.height, picture.opaque};
     }

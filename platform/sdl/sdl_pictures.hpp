@@ -9,9 +9,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <future>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/ui/resources.hpp"
@@ -19,12 +22,42 @@
 
 namespace platform {
 
+/// The first frame's pictures read, decoded and brought to their final pixels (at the window's scale, in
+/// the frame's format) on a thread of their own while the window is being made. Their files are found on
+/// the calling thread, since the store is not shared between threads.
+class PicturesAhead {
+ public:
+  /// `scale` and `opaque_format` as SdlPictures takes them.
+  PicturesAhead(engine::PictureStore& store, const std::vector<std::string>& paths, float scale, Uint32 opaque_format);
+  /// Waits for the thread.
+  ~PicturesAhead();
+  PicturesAhead(const PicturesAhead&) = delete;
+  PicturesAhead& operator=(const PicturesAhead&) = delete;
+
+  struct SurfaceDeleter {
+    void operator()(SDL_Surface* s) const;
+  };
+  using Surface = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
+  /// The picture for `path` as pictures kept at `scale` in `opaque_format` hold it, once the thread is
+  /// done; null when it was not asked for, was made for another scale or format, or could not be decoded
+  /// (the caller decodes it itself then, and reports the fault).
+  Surface take(std::string_view path, float scale, Uint32 opaque_format);
+
+ private:
+  float scale_;
+  Uint32 opaque_format_;
+  std::future<std::vector<std::pair<std::string, Surface>>> prepared_;
+  std::vector<std::pair<std::string, Surface>> done_;
+  bool waited_ = false;
+};
+
 class SdlPictures {
  public:
   /// `opaque_format` is the pixel format of the frame the pictures are drawn into. On the software
   /// renderer a `scale` below 1 (the frame's pixels per design unit) keeps each picture at that scale of
-  /// its own size (filtered linearly once at decode), so a small window holds small pictures and copies
-  /// them pixel for pixel; other renderers keep pictures at their own size.
+  /// its own size (filtered linearly once at decode; at 0.5 or less from the half-size rendering the build
+  /// puts beside a picture, NAME@half.png, where there is one), so a small window holds small pictures and
+  /// copies them pixel for pixel; other renderers keep pictures at their own size.
   SdlPictures(SDL_Renderer* renderer, engine::PictureStore& store, Uint32 opaque_format, float scale = 1.0F);
   ~SdlPictures();
   SdlPictures(const SdlPictures&) = delete;
@@ -58,6 +91,8 @@ class SdlPictures {
   /// Drops every decoded picture, so that a scene's pictures (a full-screen splash background among
   /// them) do not stay in memory once another scene has replaced it; what is shown next decodes anew.
   void evict_all();
+  /// Takes pictures from `ahead` (null: none) before decoding them itself; it must outlive its use here.
+  void take_ahead_from(PicturesAhead* ahead) { ahead_ = ahead; }
 
  private:
   Picture load(std::string_view path);
@@ -84,6 +119,7 @@ class SdlPictures {
   std::uint64_t uses_ = 0;
   std::unordered_map<std::string, Scaled> scaled_;
   std::unordered_map<std::string, std::vector<OpaqueSpan>> spans_;
+  PicturesAhead* ahead_ = nullptr;
 };
 
 }  // namespace platform

@@ -466,3 +466,28 @@ TEST_F(LayoutLoaderTest, ErrorKeepsFileNodeAndFaultApart) {
 }
 
 }  // namespace
+
+namespace {
+
+// A display decodes a scene's pictures ahead from this list, so it must name every image's picture and
+// nothing else, in tree order.
+TEST_F(LayoutLoaderTest, PicturesNamesEveryImagesPictureInTreeOrder) {
+  const std::string file = files.write("Pictures.json", R"({
+    "roots": [
+      { "name": "Back", "image": { "picture": "Texture/UI/bg_splash" },
+        "children": [
+          { "name": "Bare", "image": { "color": [1, 2, 3] } },
+          { "name": "Name", "label": { "text": "Texture/UI/not_a_picture" } },
+          { "name": "Deep", "children": [ { "name": "Icon", "active": false, "image": { "picture": "Texture/UI/app_icon" } } ] }
+        ] },
+      { "name": "Later", "image": { "picture": "Texture/UI/bg_home" } }
+    ]
+  })");
+  const engine::Layout layout = engine::Layout::read_scene(file, types);
+  EXPECT_EQ(layout.pictures(),
+            (std::vector<std::string>{"Texture/UI/bg_splash", "Texture/UI/app_icon", "Texture/UI/bg_home"}));
+  EXPECT_TRUE(engine::Layout::read_scene(files.write("Good.json", kGoodLayout), types).pictures() ==
+              std::vector<std::string>{"Texture/UI/progress_ring"});
+}
+
+}  // namespace

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/log.hpp"
 #include "engine/ui/resources.hpp"
@@ -159,6 +161,46 @@ TEST_F(PicturesTest, PicturesKeptAtTheWindowsScaleMatchSdlsLinearStretch) {
     // SDL places its samples a little differently at sizes that do not divide evenly; a fault of layout,
     // channel order or alpha is off by far more.
     EXPECT_LE(worst, 4) << "largest channel difference from SDL's stretch at " << reduced.width << " x " << reduced.height;
+  }
+}
+
+// The first frame's pictures made on a thread must come out exactly as the display would make them, and
+// one made for another scale must not be taken; a file that cannot be decoded is left to the display,
+// which reports it once.
+TEST_F(PicturesTest, PicturesMadeAheadAreTakenOnlyAsTheDisplayWouldMakeThem) {
+  const std::string path = "Texture/UI/halves";
+  std::ofstream(dir / "ui" / "broken.png") << "not a picture";
+  struct Case {
+    const char* name;
+    float ahead_scale;
+    float display_scale;
+  };
+  const Case cases[] = {{"half", 0.5F, 0.5F}, {"full", 1.0F, 1.0F}, {"other_scale", 0.5F, 1.0F}, {"enlarged", 2.0F, 1.0F}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::PictureStore fresh_store(dir);
+    platform::PicturesAhead ahead(fresh_store, {path, "Texture/UI/broken", "Texture/UI/absent"}, c.ahead_scale,
+                                  SDL_PIXELFORMAT_RGB888);
+    platform::SdlPictures taking(renderer.get(), fresh_store, SDL_PIXELFORMAT_RGB888, c.display_scale);
+    taking.take_ahead_from(&ahead);
+    platform::SdlPictures own(renderer.get(), *store, SDL_PIXELFORMAT_RGB888, c.display_scale);
+    const platform::SdlPictures::Picture& taken = taking.get(path);
+    const platform::SdlPictures::Picture& made = own.get(path);
+    ASSERT_NE(taken.pixels.pixels, nullptr);
+    ASSERT_EQ(taken.width, made.width);
+    ASSERT_EQ(taken.height, made.height);
+    EXPECT_EQ(taken.opaque, made.opaque);
+    for (int y = 0; y < made.height; ++y) {
+      for (int x = 0; x < made.width; ++x) {
+        ASSERT_EQ(rgb(taken, x, y), rgb(made, x, y)) << "at " << x << ", " << y;
+      }
+    }
+    engine::Log::instance().take();
+    EXPECT_EQ(taking.get("Texture/UI/broken").texture, nullptr);
+    const std::vector<std::string> lines = engine::Log::instance().take();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& line) { return line.find("unreadable picture Texture/UI/broken") != std::string::npos; }),
+              1);
   }
 }
 

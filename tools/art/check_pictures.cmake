@@ -1,8 +1,9 @@
 # Checks the rasterised pictures (run by ctest after the vpnui_assets target has built them):
 #   cmake -DSVG_DIR=assets/ui -DPNG_DIR=BUILD/assets/ui -DFLAG_SVG_DIR=/usr/share/iso-flags-svg/country-4x3 -DFLAG_PNG_DIR=BUILD/assets/flags
 #     -P check_pictures.cmake
-# Every SVG declares whole-pixel width and height on its root and its PNG has exactly that size; the
-# pictures the app loads by fixed name exist; every flag has an upper-case PNG of 160 x 120.
+# Every SVG declares whole-pixel width and height on its root and its PNG has exactly that size (its
+# NAME@half.png half of it); the pictures the app loads by fixed name exist; every flag has an
+# upper-case PNG of 160 x 120.
 cmake_minimum_required(VERSION 3.25)
 
 set(required_names
@@ -63,7 +64,12 @@ foreach(svg IN LISTS svgs)
     string(APPEND faults "\n  ${svg}: the root element has no whole-pixel height")
     continue()
   endif()
-  expect_png("${PNG_DIR}/${name}.png" ${width} ${CMAKE_MATCH_1})
+  set(height ${CMAKE_MATCH_1})
+  expect_png("${PNG_DIR}/${name}.png" ${width} ${height})
+  # The half-size rendering small windows draw from: half of each side, rounded up.
+  math(EXPR half_width "(${width} + 1) / 2")
+  math(EXPR half_height "(${height} + 1) / 2")
+  expect_png("${PNG_DIR}/${name}@half.png" ${half_width} ${half_height})
 endforeach()
 
 file(GLOB flags "${FLAG_SVG_DIR}/[a-z][a-z].svg")
