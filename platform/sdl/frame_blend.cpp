@@ -243,14 +243,14 @@ class FilteredRows {
     unsigned used = 0;
     std::vector<Uint32> pixels;
     // The column ranges filtered so far, in order and apart.
-    std::vector<OpaqueSpan> done;
+    std::vector<RowSpan> done;
   };
 
   // Filters the columns of [begin, end) that `r` lacks.
   void fill(Row& r, int begin, int end) const {
     const Uint32* in = row_of(picture_, r.y);
     int at = begin;
-    for (const OpaqueSpan& d : r.done) {
+    for (const RowSpan& d : r.done) {
       if (d.end <= at) {
         continue;
       }
@@ -266,7 +266,7 @@ class FilteredRows {
       filter(in, r.pixels.data(), at, end);
     }
     r.done.push_back({begin, end});
-    std::sort(r.done.begin(), r.done.end(), [](const OpaqueSpan& a, const OpaqueSpan& b) { return a.begin < b.begin; });
+    std::sort(r.done.begin(), r.done.end(), [](const RowSpan& a, const RowSpan& b) { return a.begin < b.begin; });
     std::size_t kept = 0;
     for (std::size_t i = 1; i < r.done.size(); ++i) {
       if (r.done[i].begin <= r.done[kept].end) {
@@ -344,7 +344,7 @@ class VisiblePieces {
       if (row < 0 || row >= static_cast<int>(c.spans.size())) {
         continue;
       }
-      const OpaqueSpan& span = c.spans[static_cast<std::size_t>(row)];
+      const RowSpan& span = c.spans[static_cast<std::size_t>(row)];
       const int begin = std::max(x0, c.at.x + span.begin);
       const int end = std::min(x1, c.at.x + span.end);
       if (begin < end) {
@@ -355,9 +355,9 @@ class VisiblePieces {
       draw(x0, x1);
       return;
     }
-    std::sort(hidden_.begin(), hidden_.end(), [](const OpaqueSpan& a, const OpaqueSpan& b) { return a.begin < b.begin; });
+    std::sort(hidden_.begin(), hidden_.end(), [](const RowSpan& a, const RowSpan& b) { return a.begin < b.begin; });
     int at = x0;
-    for (const OpaqueSpan& h : hidden_) {
+    for (const RowSpan& h : hidden_) {
       if (h.begin > at) {
         draw(at, h.begin);
       }
@@ -370,7 +370,7 @@ class VisiblePieces {
 
  private:
   std::span<const Cover> covers_;
-  std::vector<OpaqueSpan> hidden_;
+  std::vector<RowSpan> hidden_;
 };
 
 // Whether a picture draws over the frame as a plain copy: opaque, neither tinted nor faded.
@@ -383,9 +383,20 @@ void copy_unscaled(const PicturePixels& picture, const SDL_Rect& from, SDL_Surfa
   const bool plain = copies(picture, mod);
   const Uint32 fill = picture.opaque ? kAlpha : 0U;
   for (int y = shown.y; y < shown.y + shown.h; ++y) {
-    const Uint32* row = row_of(picture, from.y + y - to.y) + (from.x - to.x);
+    const int source_row = from.y + y - to.y;
+    int left = shown.x;
+    int right = shown.x + shown.w;
+    if (picture.shown != nullptr) {
+      const RowSpan& span = picture.shown[source_row];
+      left = std::max(left, to.x - from.x + span.begin);
+      right = std::min(right, to.x - from.x + span.end);
+      if (left >= right) {
+        continue;
+      }
+    }
+    const Uint32* row = row_of(picture, source_row) + (from.x - to.x);
     Uint32* frame_row = row_of(frame, y);
-    pieces.each(y, shown.x, shown.x + shown.w, [&](int begin, int end) {
+    pieces.each(y, left, right, [&](int begin, int end) {
       if (plain) {
         std::memcpy(frame_row + begin, row + begin, static_cast<std::size_t>(end - begin) * sizeof(Uint32));
       } else {
@@ -393,6 +404,18 @@ void copy_unscaled(const PicturePixels& picture, const SDL_Rect& from, SDL_Surfa
       }
     });
   }
+}
+
+// What two picture rows show together (their spans joined), kept in `joined`; null when neither shows
+// anything.
+const RowSpan* shown_columns(const RowSpan& a, const RowSpan& b, RowSpan& joined) {
+  const bool has_a = a.begin < a.end;
+  const bool has_b = b.begin < b.end;
+  if (!has_a && !has_b) {
+    return nullptr;
+  }
+  joined = !has_a ? b : (!has_b ? a : RowSpan{std::min(a.begin, b.begin), std::max(a.end, b.end)});
+  return &joined;
 }
 
 void copy_scaled(const PicturePixels& picture, const SDL_Rect& from, SDL_Surface* frame, const SDL_Rect& to,
@@ -404,8 +427,27 @@ void copy_scaled(const PicturePixels& picture, const SDL_Rect& from, SDL_Surface
   FilteredRows filtered(picture, columns);
   for (int y = 0; y < shown.h; ++y) {
     const Tap& row = rows[static_cast<std::size_t>(y)];
+    int left = shown.x;
+    int right = shown.x + shown.w;
+    if (picture.shown != nullptr) {
+      RowSpan joined;
+      const RowSpan* used = shown_columns(picture.shown[row.near], picture.shown[row.far], joined);
+      if (used == nullptr) {
+        continue;
+      }
+      // The frame columns that sample the used picture columns at all.
+      const auto first = std::partition_point(columns.begin(), columns.end(),
+                                              [&](const Tap& t) { return t.far < used->begin; });
+      const auto last =
+          std::partition_point(first, columns.end(), [&](const Tap& t) { return t.near < used->end; });
+      left = shown.x + static_cast<int>(first - columns.begin());
+      right = shown.x + static_cast<int>(last - columns.begin());
+      if (left >= right) {
+        continue;
+      }
+    }
     Uint32* out = row_of(frame, shown.y + y) + shown.x;
-    pieces.each(shown.y + y, shown.x, shown.x + shown.w, [&](int begin, int end) {
+    pieces.each(shown.y + y, left, right, [&](int begin, int end) {
       // Filtered on first use and only where shown, so what a cover hides costs nothing.
       const int first = begin - shown.x;
       const int last = end - shown.x;
@@ -426,10 +468,10 @@ bool can_blend_into(const SDL_Surface* frame) {
   return frame->pixels != nullptr && frame->format->format == SDL_PIXELFORMAT_RGB888;
 }
 
-std::vector<OpaqueSpan> opaque_spans(const PicturePixels& picture) {
-  std::vector<OpaqueSpan> spans(static_cast<std::size_t>(picture.height));
+std::vector<RowSpan> opaque_spans(const PicturePixels& picture) {
+  std::vector<RowSpan> spans(static_cast<std::size_t>(picture.height));
   for (int y = 0; y < picture.height; ++y) {
-    OpaqueSpan& best = spans[static_cast<std::size_t>(y)];
+    RowSpan& best = spans[static_cast<std::size_t>(y)];
     if (picture.opaque) {
       best = {0, picture.width};
       continue;
@@ -446,6 +488,28 @@ std::vector<OpaqueSpan> opaque_spans(const PicturePixels& picture) {
       }
       run = 0;
     }
+  }
+  return spans;
+}
+
+std::vector<RowSpan> shown_spans(const PicturePixels& picture) {
+  std::vector<RowSpan> spans(static_cast<std::size_t>(picture.height));
+  for (int y = 0; y < picture.height; ++y) {
+    RowSpan& span = spans[static_cast<std::size_t>(y)];
+    if (picture.opaque) {
+      span = {0, picture.width};
+      continue;
+    }
+    const Uint32* row = row_of(picture, y);
+    int begin = 0;
+    while (begin < picture.width && (row[begin] & kAlpha) == 0) {
+      ++begin;
+    }
+    int end = picture.width;
+    while (end > begin && (row[end - 1] & kAlpha) == 0) {
+      --end;
+    }
+    span = {begin, end};
   }
   return spans;
 }

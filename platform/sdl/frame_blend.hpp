@@ -13,6 +13,12 @@
 
 namespace platform {
 
+/// A run of pixels [begin, end) of one row (empty when begin >= end).
+struct RowSpan {
+  int begin = 0;
+  int end = 0;
+};
+
 /// A picture's pixels as 32-bit ARGB words (the alpha byte ignored when `opaque`).
 struct PicturePixels {
   const Uint32* pixels = nullptr;
@@ -21,23 +27,22 @@ struct PicturePixels {
   int width = 0;
   int height = 0;
   bool opaque = false;
-};
-
-/// The pixels [begin, end) of one picture row that are wholly opaque and form its longest such run
-/// (empty when begin >= end).
-struct OpaqueSpan {
-  int begin = 0;
-  int end = 0;
+  /// Where each row is not wholly transparent (shown_spans), one span a row, so that a draw touches
+  /// nothing else; null: every row whole.
+  const RowSpan* shown = nullptr;
 };
 
 /// The longest wholly opaque run of each row of `picture`.
-std::vector<OpaqueSpan> opaque_spans(const PicturePixels& picture);
+std::vector<RowSpan> opaque_spans(const PicturePixels& picture);
+
+/// From the first to the last pixel that is not wholly transparent, for each row of `picture`.
+std::vector<RowSpan> shown_spans(const PicturePixels& picture);
 
 /// Frame pixels that a later draw covers with opaque pixels, so that what is drawn before it need not
 /// touch them: the rows of `spans` placed at `at` (one span per row of `at`).
 struct Cover {
   SDL_Rect at{};
-  std::vector<OpaqueSpan> spans;
+  std::vector<RowSpan> spans;
 };
 
 /// Whether `frame` holds the 32-bit RGB words with an unused top byte that blend_copy writes.

@@ -224,6 +224,15 @@ bool is_software(SDL_Renderer* renderer) {
   return SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
+// Notes where each row of a picture with alpha shows anything, so that draws skip the rest.
+void note_shown(SdlPictures::Picture& picture) {
+  if (picture.opaque || picture.pixels.pixels == nullptr) {
+    return;
+  }
+  picture.shown = std::make_shared<const std::vector<RowSpan>>(shown_spans(picture.pixels));
+  picture.pixels.shown = picture.shown->data();
+}
+
 }  // namespace
 
 PicturesAhead::PicturesAhead(engine::PictureStore& store, const std::vector<std::string>& paths, float scale,
@@ -310,13 +319,13 @@ void SdlPictures::evict_all() {
   spans_.clear();
 }
 
-const std::vector<OpaqueSpan>& SdlPictures::opaque_spans(std::string_view path) {
+const std::vector<RowSpan>& SdlPictures::opaque_spans(std::string_view path) {
   std::string key(path);
   if (const auto it = spans_.find(key); it != spans_.end()) {
     return it->second;
   }
   const Picture& picture = get(path);
-  std::vector<OpaqueSpan> spans;
+  std::vector<RowSpan> spans;
   if (picture.pixels.pixels != nullptr) {
     spans = platform::opaque_spans(picture.pixels);
   }
@@ -378,6 +387,7 @@ SdlPictures::Picture SdlPictures::scale_picture(const Picture& original, int wid
     return {};
   }
   SDL_SetTextureScaleMode(picture.texture, SDL_ScaleModeLinear);
+  note_shown(picture);
   return picture;
 }
 
@@ -482,6 +492,7 @@ SdlPictures::Picture SdlPictures::load(std::string_view path) {
     return {};
   }
   SDL_SetTextureScaleMode(picture.texture, SDL_ScaleModeLinear);
+  note_shown(picture);
   return picture;
 }
 

@@ -73,6 +73,8 @@ class SdlPictures {
     /// The texture's own pixels, readable for as long as the texture lives: only on the software
     /// renderer, whose textures are plain memory; null pixels elsewhere.
     PicturePixels pixels;
+    /// Where each row shows anything (pixels.shown points into it), for a picture with alpha there.
+    std::shared_ptr<const std::vector<RowSpan>> shown;
   };
   /// Most map tiles ("Map/..." pictures) kept decoded: a few screens' worth.
   static constexpr std::size_t kMaxMapTiles = 96;
@@ -87,7 +89,7 @@ class SdlPictures {
   const Picture* at_size(std::string_view path, int width, int height);
   /// The wholly opaque run of each row of the picture for `path` (opaque_spans), worked out on the first
   /// ask; empty for a missing picture and on other renderers. The reference lasts until the next call.
-  const std::vector<OpaqueSpan>& opaque_spans(std::string_view path);
+  const std::vector<RowSpan>& opaque_spans(std::string_view path);
   /// Drops every decoded picture, so that a scene's pictures (a full-screen splash background among
   /// them) do not stay in memory once another scene has replaced it; what is shown next decodes anew.
   void evict_all();
@@ -118,7 +120,7 @@ class SdlPictures {
   std::unordered_map<std::string, std::uint64_t> tile_use_;
   std::uint64_t uses_ = 0;
   std::unordered_map<std::string, Scaled> scaled_;
-  std::unordered_map<std::string, std::vector<OpaqueSpan>> spans_;
+  std::unordered_map<std::string, std::vector<RowSpan>> spans_;
   PicturesAhead* ahead_ = nullptr;
 };
 

@@ -196,8 +196,8 @@ TEST(FrameBlend, LeavesWhatACoverHidesAlone) {
   // A cover of 80 x 60 whose rows hide ever more of the middle, the last ten rows whole, some none.
   platform::Cover cover{{60, 70, 80, 60}, {}};
   for (int row = 0; row < 60; ++row) {
-    cover.spans.push_back(row >= 50 ? platform::OpaqueSpan{0, 80} : (row % 9 == 0 ? platform::OpaqueSpan{}
-                                                                                  : platform::OpaqueSpan{40 - row / 2, 41 + row / 2}));
+    cover.spans.push_back(row >= 50 ? platform::RowSpan{0, 80} : (row % 9 == 0 ? platform::RowSpan{}
+                                                                                  : platform::RowSpan{40 - row / 2, 41 + row / 2}));
   }
   struct Case {
     const char* name;
@@ -239,6 +239,51 @@ TEST(FrameBlend, LeavesWhatACoverHidesAlone) {
   }
 }
 
+// Skipping the wholly transparent ends of each row changes no pixel, whether the picture is copied as it
+// is, grown (a frame row then samples two picture rows of different extents) or shrunk.
+TEST(FrameBlend, SkipsTheTransparentEndsOfRowsWithoutChangingAPixel) {
+  ASSERT_EQ(SDL_InitSubSystem(0), 0);
+  constexpr int kWidth = 120;
+  constexpr int kHeight = 100;
+  std::vector<Uint32> pixels(kWidth * kHeight);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const bool clear = x < 10 + y % 13 || x >= kWidth - 5 - y % 7 || (y >= 20 && y < 26);
+      pixels[static_cast<std::size_t>(y * kWidth + x)] = clear ? 0x00FFFFFFU : (picture_pixel(x, y) | 0x01000000U);
+    }
+  }
+  const platform::PicturePixels whole_rows{pixels.data(), kWidth * 4, kWidth, kHeight, false};
+  const std::vector<platform::RowSpan> spans = platform::shown_spans(whole_rows);
+  ASSERT_EQ(spans.size(), static_cast<std::size_t>(kHeight));
+  EXPECT_EQ(spans[0].begin, 10);
+  EXPECT_EQ(spans[0].end, kWidth - 5);
+  EXPECT_GE(spans[22].begin, spans[22].end) << "a wholly transparent row shows nothing";
+  platform::PicturePixels trimmed = whole_rows;
+  trimmed.shown = spans.data();
+  struct Case {
+    const char* name;
+    SDL_Rect from;
+    SDL_Rect to;
+    SDL_Color mod;
+  };
+  const Case cases[] = {
+      {"unscaled", {0, 0, kWidth, kHeight}, {40, 50, kWidth, kHeight}, {255, 255, 255, 255}},
+      {"a part, unscaled, cut by the frame edge", {20, 10, 90, 80}, {250, 240, 90, 80}, {255, 255, 255, 200}},
+      {"grown by half, faded", {0, 0, kWidth, kHeight}, {30, 40, 180, 150}, {255, 255, 255, 120}},
+      {"grown a lot", {0, 0, kWidth, kHeight}, {0, 0, 290, 290}, {255, 255, 255, 255}},
+      {"shrunk, tinted", {0, 0, kWidth, kHeight}, {50, 60, 70, 53}, {120, 255, 80, 255}},
+  };
+  const SDL_Rect frame{0, 0, kFrame, kFrame};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Surface full = frame_with_noise();
+    Surface skipped = frame_with_noise();
+    platform::blend_copy(whole_rows, c.from, full.get(), c.to, frame, c.mod);
+    platform::blend_copy(trimmed, c.from, skipped.get(), c.to, frame, c.mod);
+    EXPECT_EQ(std::memcmp(full->pixels, skipped->pixels, static_cast<std::size_t>(kFrame * kFrame * 4)), 0);
+  }
+}
+
 TEST(FrameBlend, FindsTheLongestOpaqueRunOfEachRow) {
   constexpr Uint32 kSolid = 0xFF102030U;
   constexpr Uint32 kSeeThrough = 0x80102030U;
@@ -248,7 +293,7 @@ TEST(FrameBlend, FindsTheLongestOpaqueRunOfEachRow) {
       kSolid,      kSolid,      kSolid,      kSolid,      kSolid,      kSolid,      kSolid,      kSolid,
   };
   const platform::PicturePixels picture{pixels.data(), 8 * 4, 8, 3, false};
-  const std::vector<platform::OpaqueSpan> spans = platform::opaque_spans(picture);
+  const std::vector<platform::RowSpan> spans = platform::opaque_spans(picture);
   ASSERT_EQ(spans.size(), 3U);
   EXPECT_EQ(spans[0].begin, 4);
   EXPECT_EQ(spans[0].end, 8);
@@ -257,7 +302,7 @@ TEST(FrameBlend, FindsTheLongestOpaqueRunOfEachRow) {
   EXPECT_EQ(spans[2].end, 8);
   // An opaque picture's alpha bytes mean nothing: every row is opaque whole.
   const platform::PicturePixels opaque{pixels.data(), 8 * 4, 8, 3, true};
-  for (const platform::OpaqueSpan& span : platform::opaque_spans(opaque)) {
+  for (const platform::RowSpan& span : platform::opaque_spans(opaque)) {
     EXPECT_EQ(span.begin, 0);
     EXPECT_EQ(span.end, 8);
   }
