@@ -63,10 +63,17 @@ FontChoice find_fonts(const DisplayOptions& options) {
   }
 }
 
+// Fonts already found, in the form a drawing awaits them.
+std::shared_future<FontChoice> found(FontChoice fonts) {
+  std::promise<FontChoice> promise;
+  promise.set_value(std::move(fonts));
+  return promise.get_future().share();
+}
+
 // Everything a frame is drawn with: picture and text caches, the canvas over them and the drawer.
 struct FrameDrawing {
-  FrameDrawing(SDL_Renderer* renderer, engine::PictureStore& store, FontChoice fonts, Uint32 opaque_format,
-               SDL_Surface* frame, float picture_scale)
+  FrameDrawing(SDL_Renderer* renderer, engine::PictureStore& store, std::shared_future<FontChoice> fonts,
+               Uint32 opaque_format, SDL_Surface* frame, float picture_scale)
       : pictures(renderer, store, opaque_format, picture_scale),
         text(renderer, std::move(fonts), frame != nullptr && can_blend_into(frame)),
         canvas(renderer, pictures, text, frame),
@@ -91,7 +98,8 @@ struct FrameDrawing {
 
 // `frame`: the surface a software `renderer` draws into, for the canvas to blend into directly; else null.
 // `picture_scale`: the frame's pixels per design unit, at which the pictures are kept when it is below 1.
-std::unique_ptr<FrameDrawing> make_drawing(SDL_Renderer* renderer, engine::PictureStore& store, FontChoice fonts,
+std::unique_ptr<FrameDrawing> make_drawing(SDL_Renderer* renderer, engine::PictureStore& store,
+                                           std::shared_future<FontChoice> fonts,
                                            Uint32 opaque_format, SDL_Surface* frame = nullptr,
                                            float picture_scale = 1.0F) {
   try {
@@ -146,7 +154,7 @@ void wait_for_fds(std::span<const int> fds, double timeout_seconds) {
 class HeadlessDisplay final : public Display {
  public:
   HeadlessDisplay(const DisplayOptions& options, engine::PictureStore& store) {
-    FontChoice fonts = find_fonts(options);
+    std::shared_future<FontChoice> fonts = found(find_fonts(options));
     surface_.reset(SDL_CreateRGBSurfaceWithFormat(0, kFrameWidth, kFrameHeight, 32, SDL_PIXELFORMAT_RGB888));
     if (!surface_) {
       throw DisplayError(std::string("headless frame could not be made: ") + SDL_GetError());
@@ -249,8 +257,9 @@ Uint32 frame_format_of(SDL_Renderer* renderer) {
 class WindowDisplay final : public Display {
  public:
   WindowDisplay(const DisplayOptions& options, engine::PictureStore& store) : store_(store) {
-    // Fontconfig reads its whole configuration on first use: that runs beside the window's set-up.
-    std::future<FontChoice> fonts = std::async(std::launch::async, [&options] { return find_fonts(options); });
+    // Fontconfig reads its whole configuration on first use: that runs beside the window's set-up, and
+    // the first text drawn (after the splash's first frame, which has none) waits for it.
+    fonts_ = std::async(std::launch::async, [options] { return find_fonts(options); }).share();
     set_window_hints();
     int width = options.window_width;
     int height = options.window_height;
@@ -283,7 +292,6 @@ class WindowDisplay final : public Display {
     } catch (const std::runtime_error& e) {
       throw DisplayError(e.what());
     }
-    fonts_ = fonts.get();
     if (accelerated_) {
       format_ = frame_format_of(accelerated_.get());
       drawing_ = make_drawing(accelerated_.get(), store_, fonts_, format_);
@@ -677,7 +685,7 @@ class WindowDisplay final : public Display {
   engine::PictureStore& store_;
   // The first frame's pictures until it has been presented.
   std::unique_ptr<PicturesAhead> ahead_;
-  FontChoice fonts_;
+  std::shared_future<FontChoice> fonts_;
   std::unique_ptr<VideoSubsystem> video_;
   WindowPtr window_;
   // Exactly one of the two renderers: the window's accelerated one with its target texture, or the

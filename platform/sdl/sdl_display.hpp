@@ -75,7 +75,9 @@ class Display {
 
 /// Makes the display. Pictures are looked up in `pictures`, which must outlive it. Throws DisplayError
 /// when there is no display for a window ("no display; use --headless", also when SDL would fall back to
-/// its offscreen or dummy driver without being asked for it), a renderer or the fonts cannot be had.
+/// its offscreen or dummy driver without being asked for it), a renderer or (headless) the fonts cannot be
+/// had. A window looks its fonts up on a thread and awaits them at the first text it draws; a lookup that
+/// fails there is logged once, and no text is drawn.
 std::unique_ptr<Display> create_display(const DisplayOptions& options, engine::PictureStore& pictures);
 
 }  // namespace platform

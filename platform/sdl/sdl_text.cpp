@@ -35,10 +35,29 @@ std::string cache_key(const SdlText::Key& key) {
 }  // namespace
 
 SdlText::SdlText(SDL_Renderer* renderer, FontChoice fonts, bool as_pixels)
-    : renderer_(renderer), fonts_(std::move(fonts)), as_pixels_(as_pixels) {
+    : renderer_(renderer), fonts_(std::move(fonts)), fonts_awaited_(true), as_pixels_(as_pixels) {
   if (TTF_Init() != 0) {
     throw std::runtime_error(std::string("SDL_ttf could not start: ") + TTF_GetError());
   }
+}
+
+SdlText::SdlText(SDL_Renderer* renderer, std::shared_future<FontChoice> fonts, bool as_pixels)
+    : renderer_(renderer), pending_fonts_(std::move(fonts)), as_pixels_(as_pixels) {
+  if (TTF_Init() != 0) {
+    throw std::runtime_error(std::string("SDL_ttf could not start: ") + TTF_GetError());
+  }
+}
+
+const FontChoice* SdlText::fonts() {
+  if (!fonts_awaited_) {
+    fonts_awaited_ = true;
+    try {
+      fonts_ = pending_fonts_.get();
+    } catch (const std::exception& e) {
+      engine::log_error(std::string("no text is drawn: ") + e.what());
+    }
+  }
+  return fonts_ ? &*fonts_ : nullptr;
 }
 
 SdlText::~SdlText() {
@@ -65,7 +84,11 @@ TTF_Font* SdlText::font(int face, int size, bool bold) {
   if (const auto it = open_fonts_.find(key); it != open_fonts_.end()) {
     return it->second;
   }
-  const FontFile& file = face == kCjk ? fonts_.cjk : (bold ? fonts_.latin_bold : fonts_.latin);
+  const FontChoice* choice = fonts();
+  if (choice == nullptr) {
+    return nullptr;
+  }
+  const FontFile& file = face == kCjk ? choice->cjk : (bold ? choice->latin_bold : choice->latin);
   TTF_Font* f = TTF_OpenFontIndex(file.path.c_str(), size, file.index);
   if (f == nullptr) {
     engine::log_warning("font " + file.path + " could not be opened: " + TTF_GetError());

@@ -10,7 +10,9 @@
 
 #include <cstddef>
 #include <list>
+#include <future>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -34,6 +36,9 @@ class SdlText {
   /// Throws std::runtime_error when SDL_ttf cannot start. With `as_pixels` the blocks are kept as
   /// pixels (Block::pixels) and no textures are made.
   SdlText(SDL_Renderer* renderer, FontChoice fonts, bool as_pixels = false);
+  /// Fonts still being looked up elsewhere, awaited at the first text laid out: a first frame without
+  /// text never waits for them. A lookup that failed is logged once, and no text is drawn.
+  SdlText(SDL_Renderer* renderer, std::shared_future<FontChoice> fonts, bool as_pixels);
   ~SdlText();
   SdlText(const SdlText&) = delete;
   SdlText& operator=(const SdlText&) = delete;
@@ -76,9 +81,13 @@ class SdlText {
   /// The block for `key` and, when kept as pixels, the surface holding them.
   Block layout(const Key& key, SDL_Surface*& surface);
   void evict_to_budget();
+  /// The faces, once the lookup has been awaited; null when it failed.
+  const FontChoice* fonts();
 
   SDL_Renderer* renderer_;
-  FontChoice fonts_;
+  std::shared_future<FontChoice> pending_fonts_;
+  std::optional<FontChoice> fonts_;
+  bool fonts_awaited_ = false;
   bool as_pixels_;
   std::map<std::tuple<int, int, bool>, TTF_Font*> open_fonts_;
   std::list<Entry> recent_;  // most recently used first
