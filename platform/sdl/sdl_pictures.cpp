@@ -246,6 +246,10 @@ PicturesAhead::PicturesAhead(engine::PictureStore& store, const std::vector<std:
     }
   }
   prepared_ = std::async(std::launch::async, [files = std::move(files), scale = scale_, opaque_format] {
+    // SDL keeps a thread's error text in storage it frees only for threads it made itself.
+    struct ErrorTextRelease {
+      ~ErrorTextRelease() { SDL_TLSCleanup(); }
+    } const release;
     std::vector<std::pair<std::string, Surface>> prepared;
     for (const auto& [path, file] : files) {
       try {
