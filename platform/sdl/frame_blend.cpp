@@ -381,6 +381,8 @@ bool copies(const PicturePixels& picture, SDL_Color mod) {
 void copy_unscaled(const PicturePixels& picture, const SDL_Rect& from, SDL_Surface* frame, const SDL_Rect& to,
                    const SDL_Rect& shown, SDL_Color mod, VisiblePieces& pieces) {
   const bool plain = copies(picture, mod);
+  const bool runs_copied =
+      picture.opaque_runs != nullptr && mod.r == 255 && mod.g == 255 && mod.b == 255 && mod.a == 255;
   const Uint32 fill = picture.opaque ? kAlpha : 0U;
   for (int y = shown.y; y < shown.y + shown.h; ++y) {
     const int source_row = from.y + y - to.y;
@@ -396,12 +398,30 @@ void copy_unscaled(const PicturePixels& picture, const SDL_Rect& from, SDL_Surfa
     }
     const Uint32* row = row_of(picture, source_row) + (from.x - to.x);
     Uint32* frame_row = row_of(frame, y);
-    pieces.each(y, left, right, [&](int begin, int end) {
-      if (plain) {
-        std::memcpy(frame_row + begin, row + begin, static_cast<std::size_t>(end - begin) * sizeof(Uint32));
-      } else {
+    const auto copy = [&](int begin, int end) {
+      std::memcpy(frame_row + begin, row + begin, static_cast<std::size_t>(end - begin) * sizeof(Uint32));
+    };
+    const auto blend = [&](int begin, int end) {
+      if (begin < end) {
         blend_row(row + begin, row + begin, 0, fill, frame_row + begin, end - begin, mod);
       }
+    };
+    // An opaque pixel neither tinted nor faded blends to itself.
+    const RowSpan* run = runs_copied ? &picture.opaque_runs[source_row] : nullptr;
+    pieces.each(y, left, right, [&](int begin, int end) {
+      if (plain) {
+        copy(begin, end);
+        return;
+      }
+      const int run_begin = run != nullptr ? std::max(begin, to.x - from.x + run->begin) : end;
+      const int run_end = run != nullptr ? std::min(end, to.x - from.x + run->end) : end;
+      if (run_begin >= run_end) {
+        blend(begin, end);
+        return;
+      }
+      blend(begin, run_begin);
+      copy(run_begin, run_end);
+      blend(run_end, end);
     });
   }
 }

@@ -30,6 +30,9 @@ struct PicturePixels {
   /// Where each row is not wholly transparent (shown_spans), one span a row, so that a draw touches
   /// nothing else; null: every row whole.
   const RowSpan* shown = nullptr;
+  /// The longest wholly opaque run of each row (opaque_spans), copied rather than blended by a draw that
+  /// neither tints nor fades; null: none known.
+  const RowSpan* opaque_runs = nullptr;
 };
 
 /// The longest wholly opaque run of each row of `picture`.

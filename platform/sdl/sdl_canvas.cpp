@@ -271,7 +271,14 @@ void SdlCanvas::paint_picture(const engine::PictureDraw& draw) {
   source.width = picture->width;
   source.height = picture->height;
   if (frame_ != nullptr && picture->pixels.pixels != nullptr) {
-    source.pixels = &picture->pixels;
+    PicturePixels pixels = picture->pixels;
+    // A picture with alpha shown at its own size without a tint: its opaque middle is copied, not blended.
+    if (!picture->opaque && tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255 &&
+        picture == &pictures_.get(draw.picture)) {
+      const std::vector<RowSpan>& runs = pictures_.opaque_spans(draw.picture);
+      pixels.opaque_runs = runs.size() == static_cast<std::size_t>(pixels.height) ? runs.data() : nullptr;
+    }
+    source.pixels = &pixels;
     source.direct = true;
     draw_parts(source, dest, draw.method, draw.fill, draw.part);
     return;

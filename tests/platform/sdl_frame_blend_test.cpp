@@ -284,6 +284,50 @@ TEST(FrameBlend, SkipsTheTransparentEndsOfRowsWithoutChangingAPixel) {
   }
 }
 
+// Copying the opaque middle of each row of a plain (untinted, unfaded) draw gives the pixels blending
+// it would; a tinted or faded draw still blends it.
+TEST(FrameBlend, CopiesTheOpaqueMiddleOfAPlainDrawAsABlendWould) {
+  ASSERT_EQ(SDL_InitSubSystem(0), 0);
+  constexpr int kWidth = 100;
+  constexpr int kHeight = 80;
+  std::vector<Uint32> pixels(kWidth * kHeight);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const bool middle = std::abs(x - kWidth / 2) < 30 - std::abs(y - kHeight / 2) / 2;
+      pixels[static_cast<std::size_t>(y * kWidth + x)] = picture_pixel(x, y) | (middle ? 0xFF000000U : 0U);
+    }
+  }
+  const platform::PicturePixels blended{pixels.data(), kWidth * 4, kWidth, kHeight, false};
+  const std::vector<platform::RowSpan> runs = platform::opaque_spans(blended);
+  platform::PicturePixels copied = blended;
+  copied.opaque_runs = runs.data();
+  struct Case {
+    const char* name;
+    SDL_Rect from;
+    SDL_Rect to;
+    SDL_Rect clip;
+    SDL_Color mod;
+  };
+  const Case cases[] = {
+      {"whole", {0, 0, kWidth, kHeight}, {40, 50, kWidth, kHeight}, {0, 0, kFrame, kFrame}, {255, 255, 255, 255}},
+      {"a part, cut by a clip through the middle", {10, 5, 80, 70}, {100, 100, 80, 70}, {140, 90, 100, 60},
+       {255, 255, 255, 255}},
+      {"faded", {0, 0, kWidth, kHeight}, {40, 50, kWidth, kHeight}, {0, 0, kFrame, kFrame}, {255, 255, 255, 90}},
+      {"tinted", {0, 0, kWidth, kHeight}, {40, 50, kWidth, kHeight}, {0, 0, kFrame, kFrame}, {90, 255, 255, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Surface by_blend = frame_with_noise();
+    Surface by_copy = frame_with_noise();
+    const Surface before = frame_with_noise();
+    platform::blend_copy(blended, c.from, by_blend.get(), c.to, c.clip, c.mod);
+    platform::blend_copy(copied, c.from, by_copy.get(), c.to, c.clip, c.mod);
+    const Comparison result = compare(by_blend.get(), by_copy.get(), before.get(), c.clip);
+    EXPECT_EQ(result.worst, 0);
+    EXPECT_FALSE(result.outside_changed);
+  }
+}
+
 TEST(FrameBlend, FindsTheLongestOpaqueRunOfEachRow) {
   constexpr Uint32 kSolid = 0xFF102030U;
   constexpr Uint32 kSeeThrough = 0x80102030U;
