@@ -43,6 +43,7 @@ void FrameLoop::run_frame() {
 
 int FrameLoop::run(const std::optional<ScheduledShot>& shot) {
   run_frame();
+  display_.await_set_up();
   return std::visit([&](const auto& clock) { return run_on(clock, shot); }, clock_);
 }
 

@@ -47,7 +47,8 @@ class FrameLoop {
   void run_frame();
   /// Runs until a stop signal, `quit`, the automation driver going away or the window closing; with a shot,
   /// until the frame at its time has run and the picture is written. Returns the exit status: 0, or 1 when
-  /// the picture could not be written (after one line on stderr).
+  /// the picture could not be written (after one line on stderr). Throws platform::DisplayError when the
+  /// display's set-up left running beside the first frame failed.
   int run(const std::optional<ScheduledShot>& shot);
 
  private:

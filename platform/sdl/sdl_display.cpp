@@ -191,6 +191,8 @@ class HeadlessDisplay final : public Display {
     wait_for_fds(fds, timeout_seconds);
   }
 
+  void await_set_up() override {}
+
   int frame_width() const override { return kFrameWidth; }
   int frame_height() const override { return kFrameHeight; }
 
@@ -376,6 +378,14 @@ class WindowDisplay final : public Display {
     waker_->disarm();
     if (got != 0) {
       pending_ = event;
+    }
+  }
+
+  void await_set_up() override {
+    try {
+      fonts_.get();
+    } catch (const std::exception& e) {
+      throw DisplayError(e.what());
     }
   }
 

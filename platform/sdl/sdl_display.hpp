@@ -68,6 +68,10 @@ class Display {
   /// Sleeps until `timeout_seconds` have passed (infinity: no limit), a window event arrives or one of
   /// `fds` becomes readable, without using CPU meanwhile. Returns at once for a timeout of 0 or less.
   virtual void wait(double timeout_seconds, std::span<const int> fds) = 0;
+  /// Waits for the set-up a window leaves running beside its first frame (the font lookup) and throws
+  /// DisplayError naming the fault when it failed, so that a run without fonts ends rather than shows
+  /// pages without text. Headless: nothing is left running.
+  virtual void await_set_up() = 0;
   /// Pixel size of the frame: 1080 x 1920 headless, the letterboxed area in a window.
   virtual int frame_width() const = 0;
   virtual int frame_height() const = 0;
@@ -76,8 +80,7 @@ class Display {
 /// Makes the display. Pictures are looked up in `pictures`, which must outlive it. Throws DisplayError
 /// when there is no display for a window ("no display; use --headless", also when SDL would fall back to
 /// its offscreen or dummy driver without being asked for it), a renderer or (headless) the fonts cannot be
-/// had. A window looks its fonts up on a thread and awaits them at the first text it draws; a lookup that
-/// fails there is logged once, and no text is drawn.
+/// had. A window looks its fonts up on a thread, awaited at the first text it draws or by await_set_up.
 std::unique_ptr<Display> create_display(const DisplayOptions& options, engine::PictureStore& pictures);
 
 }  // namespace platform

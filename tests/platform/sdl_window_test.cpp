@@ -339,4 +339,20 @@ TEST_F(WindowTest, WaitingWakesForAReadableDescriptorAndForWindowEvents) {
   close(fds[1]);
 }
 
+// The window's first frame does not wait for the font lookup, but the run must not go on without fonts.
+TEST_F(WindowTest, AWindowWithoutItsFontsShowsItsFirstFrameAndThenFailsNamingTheFont) {
+  EXPECT_NO_THROW(display->await_set_up());
+  display.reset();
+  platform::DisplayOptions options;
+  options.latin_font = "/nonexistent/Sans.ttf";
+  std::unique_ptr<platform::Display> fontless = platform::create_display(options, pictures);
+  EXPECT_GT(fontless->draw(engine.tree()).regions, 0);
+  try {
+    fontless->await_set_up();
+    FAIL() << "a window without its fonts was taken as set up";
+  } catch (const platform::DisplayError& e) {
+    EXPECT_NE(std::string(e.what()).find("/nonexistent/Sans.ttf"), std::string::npos) << e.what();
+  }
+}
+
 }  // namespace
