@@ -1,6 +1,5 @@
 #include "platform/http/curl_http_client.hpp"
 
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <cctype>
@@ -13,15 +12,16 @@
 
 #include "engine/core/bounded_file.hpp"
 #include "engine/core/log.hpp"
+#include "platform/http/curl_library.hpp"
 
 namespace platform {
 
 namespace {
 
 void init_curl_once() {
-  static const CURLcode code = curl_global_init(CURL_GLOBAL_DEFAULT);
+  static const CURLcode code = curl_library().global_init(CURL_GLOBAL_DEFAULT);
   if (code != CURLE_OK) {
-    throw std::runtime_error(std::string("libcurl cannot be initialised: ") + curl_easy_strerror(code));
+    throw std::runtime_error(std::string("libcurl cannot be initialised: ") + curl_library().easy_strerror(code));
   }
 }
 
@@ -38,16 +38,16 @@ bool read_file(const std::string& path, std::string& text, std::string& reason) 
 
 /// The CA bundle curl was built to trust, or "" when it has none.
 std::string builtin_ca_bundle() {
-  CURL* easy = curl_easy_init();
+  CURL* easy = curl_library().easy_init();
   if (easy == nullptr) {
     return {};
   }
   char* path = nullptr;
   std::string result;
-  if (curl_easy_getinfo(easy, CURLINFO_CAINFO, &path) == CURLE_OK && path != nullptr) {
+  if (curl_library().easy_getinfo(easy, CURLINFO_CAINFO, &path) == CURLE_OK && path != nullptr) {
     result = path;
   }
-  curl_easy_cleanup(easy);
+  curl_library().easy_cleanup(easy);
   return result;
 }
 
@@ -111,16 +111,16 @@ struct CurlHttpClient::Transfer {
   Transfer& operator=(const Transfer&) = delete;
   ~Transfer() {
     if (added) {
-      curl_multi_remove_handle(multi, easy);
+      curl_library().multi_remove_handle(multi, easy);
     }
     if (easy != nullptr) {
-      curl_easy_cleanup(easy);
+      curl_library().easy_cleanup(easy);
     }
-    curl_slist_free_all(headers);
+    curl_library().slist_free_all(headers);
   }
 
   bool add_header(const std::string& line) {
-    curl_slist* grown = curl_slist_append(headers, line.c_str());
+    curl_slist* grown = curl_library().slist_append(headers, line.c_str());
     if (grown == nullptr) {
       return false;
     }
@@ -142,8 +142,8 @@ struct CurlHttpClient::Transfer {
     line.remove_prefix(std::min(line.find_first_not_of(" \t"), line.size()));
     long status = 0;
     char* url = nullptr;
-    curl_easy_getinfo(self.easy, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_getinfo(self.easy, CURLINFO_EFFECTIVE_URL, &url);
+    curl_library().easy_getinfo(self.easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_library().easy_getinfo(self.easy, CURLINFO_EFFECTIVE_URL, &url);
     if (status >= 300 && status < 400 && url != nullptr && has_scheme(url, "https://") && has_scheme(line, "http://")) {
       self.downgraded = true;
       return 0;
@@ -155,7 +155,7 @@ struct CurlHttpClient::Transfer {
     auto& self = *static_cast<Transfer*>(user);
     const std::size_t bytes = size * count;
     long status = 0;
-    curl_easy_getinfo(self.easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_library().easy_getinfo(self.easy, CURLINFO_RESPONSE_CODE, &status);
     if (status >= 300) {
       return bytes;  // a redirect's or an error's body is never passed on, so it is not kept either
     }
@@ -168,7 +168,7 @@ struct CurlHttpClient::Transfer {
   }
 };
 
-void CurlHttpClient::MultiDeleter::operator()(void* multi) const { curl_multi_cleanup(multi); }
+void CurlHttpClient::MultiDeleter::operator()(void* multi) const { curl_library().multi_cleanup(multi); }
 
 CurlHttpClient::CurlHttpClient(CurlHttpSettings settings) : settings_(std::move(settings)) {
   init_curl_once();
@@ -191,7 +191,7 @@ CurlHttpClient::CurlHttpClient(CurlHttpSettings settings) : settings_(std::move(
     trust_bundle_ += '\n';
     trust_bundle_ += extra;
   }
-  multi_.reset(curl_multi_init());
+  multi_.reset(curl_library().multi_init());
   if (!multi_) {
     throw std::runtime_error("libcurl cannot create a transfer group");
   }
@@ -226,7 +226,7 @@ engine::HttpClient::Id CurlHttpClient::start(engine::HttpRequest request) {
   t.multi = multi_.get();
   t.body = std::move(request.body);
   t.max_answer_bytes = settings_.max_answer_bytes;
-  t.easy = curl_easy_init();
+  t.easy = curl_library().easy_init();
   if (t.easy == nullptr) {
     fail_later(id, "libcurl cannot create a transfer");
     return id;
@@ -254,7 +254,7 @@ engine::HttpClient::Id CurlHttpClient::start(engine::HttpRequest request) {
   CURLcode code = CURLE_OK;
   const auto set = [&](CURLoption option, auto value) {
     if (code == CURLE_OK) {
-      code = curl_easy_setopt(e, option, value);
+      code = curl_library().easy_setopt(e, option, value);
     }
   };
   set(CURLOPT_ERRORBUFFER, t.error);
@@ -290,12 +290,12 @@ engine::HttpClient::Id CurlHttpClient::start(engine::HttpRequest request) {
     set(CURLOPT_HTTPHEADER, t.headers);
   }
   if (code != CURLE_OK) {
-    fail_later(id, t.error[0] != '\0' ? std::string(t.error) : std::string(curl_easy_strerror(code)));
+    fail_later(id, t.error[0] != '\0' ? std::string(t.error) : std::string(curl_library().easy_strerror(code)));
     return id;
   }
 
-  if (const CURLMcode added = curl_multi_add_handle(multi_.get(), e); added != CURLM_OK) {
-    fail_later(id, curl_multi_strerror(added));
+  if (const CURLMcode added = curl_library().multi_add_handle(multi_.get(), e); added != CURLM_OK) {
+    fail_later(id, curl_library().multi_strerror(added));
     return id;
   }
   t.added = true;
@@ -318,16 +318,16 @@ void CurlHttpClient::poll(std::vector<Completion>& out) {
   }
 
   int running = 0;
-  if (const CURLMcode code = curl_multi_perform(multi_.get(), &running); code != CURLM_OK) {
-    engine::log_warning(std::string("http: driving the transfers failed: ") + curl_multi_strerror(code));
+  if (const CURLMcode code = curl_library().multi_perform(multi_.get(), &running); code != CURLM_OK) {
+    engine::log_warning(std::string("http: driving the transfers failed: ") + curl_library().multi_strerror(code));
   }
   int left = 0;
-  while (CURLMsg* message = curl_multi_info_read(multi_.get(), &left)) {
+  while (CURLMsg* message = curl_library().multi_info_read(multi_.get(), &left)) {
     if (message->msg != CURLMSG_DONE) {
       continue;
     }
     Transfer* t = nullptr;
-    curl_easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &t);
+    curl_library().easy_getinfo(message->easy_handle, CURLINFO_PRIVATE, &t);
     const CURLcode code = message->data.result;
     engine::HttpResult result;
     if (t->downgraded) {
@@ -335,10 +335,10 @@ void CurlHttpClient::poll(std::vector<Completion>& out) {
     } else if (t->too_large) {
       result = {true, "answer larger than " + std::to_string(settings_.max_answer_bytes) + " bytes"};
     } else if (code != CURLE_OK) {
-      result = {true, t->error[0] != '\0' ? std::string(t->error) : std::string(curl_easy_strerror(code))};
+      result = {true, t->error[0] != '\0' ? std::string(t->error) : std::string(curl_library().easy_strerror(code))};
     } else {
       long status = 0;
-      curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
+      curl_library().easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &status);
       result = status >= 300 ? engine::HttpResult{true, "HTTP " + std::to_string(status)}
                              : engine::HttpResult{false, std::move(t->answer)};
     }

@@ -1,6 +1,6 @@
 // The app's HTTP client on libcurl's multi interface: every transfer is driven from `poll` on the main
 // thread (no threads of ours), the answer body is buffered in memory, TLS peer and host verification is
-// always on.
+// always on. libcurl is loaded when the first client is made (curl_library.hpp).
 //
 // Implemented features:
 //  - GET and POST over HTTP and HTTPS (other URL schemes are refused); the POST body is sent byte for byte.
@@ -53,7 +53,7 @@ class CurlHttpClient final : public engine::HttpClient {
   static constexpr long kMaxRedirects = 5;
 
   /// Throws std::runtime_error with a one-line message when `ca_file` cannot be read or holds no PEM
-  /// certificate (the message names the file), or when libcurl cannot be initialised.
+  /// certificate (the message names the file), or when libcurl cannot be loaded or initialised.
   explicit CurlHttpClient(CurlHttpSettings settings = {});
   /// Throws what the constructor would for `ca_file`, without starting libcurl: a program can refuse such
   /// settings before it sets anything else up.
