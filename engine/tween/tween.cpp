@@ -74,6 +74,21 @@ Sequence& Sequence::set_loops(int loops) {
   return *this;
 }
 
+Sequence& Sequence::set_frame_step(double seconds) {
+  frame_step_ = seconds > 0.0 ? seconds : 0.0;
+  return *this;
+}
+
+double Sequence::stepped(double elapsed) const {
+  if (frame_step_ <= 0.0) {
+    return elapsed;
+  }
+  // Elapsed times are rounded to whole microseconds: one that lands a fraction of one short of a step
+  // is on that step.
+  constexpr double kSlack = 1e-6;
+  return std::round(std::floor((elapsed + kSlack) / frame_step_) * frame_step_ * 1e6) / 1e6;
+}
+
 bool Sequence::lost() const { return has_owner_ && owner_.expired(); }
 
 bool Sequence::bound_to(const Node& node) const { return has_owner_ && owner_.lock().get() == &node; }
@@ -210,10 +225,11 @@ void TweenRunner::advance(double time) {
   const std::size_t count = sequences_.size();
   for (std::size_t i = 0; i < count; ++i) {
     Sequence& seq = *sequences_[i];
-    const double elapsed = elapsed_between(seq.start_time_, time);
-    if (elapsed <= 0.0) {
+    const double elapsed = seq.stepped(elapsed_between(seq.start_time_, time));
+    if (elapsed <= 0.0 || (seq.frame_step_ > 0.0 && elapsed <= seq.played_)) {
       continue;
     }
+    seq.played_ = elapsed;
     seq.advance_to(elapsed);
   }
   // A sequence ends when it has run out, when its owner is gone, or when every part is a tween whose
@@ -235,7 +251,12 @@ double TweenRunner::next_due(bool& animating) const {
       continue;
     }
     if (s->visible()) {
-      animating = true;
+      if (s->frame_step_ > 0.0) {
+        const double played = s->stepped(elapsed_between(s->start_time_, frame_time_));
+        due = std::min(due, s->start_time_ + played + s->frame_step_);
+      } else {
+        animating = true;
+      }
     }
     const double step = s->next_step_elapsed();
     if (step >= 0.0) {

@@ -68,6 +68,11 @@ class Sequence {
   Sequence& append_callback(std::function<void()> step);
   Sequence& set_ease(Ease ease);
   Sequence& set_loops(int loops);
+  /// Moves the timeline only to whole multiples of `seconds` since its start (0, the default: every
+  /// frame), for a loop that looks the same moved less often than the frame rate, such as a soft glow.
+  /// While it shows, it asks for a frame only when its next multiple is due, so the frames between run
+  /// nothing and draw nothing for it.
+  Sequence& set_frame_step(double seconds);
 
   double duration() const { return duration_; }
   bool finished() const { return finished_; }
@@ -89,6 +94,8 @@ class Sequence {
   bool visible() const;
   /// Elapsed time of the next step not yet run, or a negative value when there is none.
   double next_step_elapsed() const;
+  /// `elapsed` moved back to the last whole frame step (itself without a frame step).
+  double stepped(double elapsed) const;
 
   std::weak_ptr<Node> owner_;
   bool has_owner_;
@@ -98,6 +105,9 @@ class Sequence {
   int loops_ = 1;
   int loop_ = 0;
   double start_time_ = 0.0;
+  double frame_step_ = 0.0;
+  // The elapsed time the timeline was last moved to, so a stepped sequence is played once per step.
+  double played_ = 0.0;
   bool finished_ = false;
 };
 
@@ -123,8 +133,8 @@ class TweenRunner {
   void advance(double time);
   /// Sequences that have neither ended nor been killed.
   std::size_t running() const;
-  /// Frame time at which a step is next due, or infinity; `animating` tells whether any sequence moves
-  /// something visible and so needs every frame.
+  /// Frame time at which a step (or a shown sequence's next frame step) is next due, or infinity;
+  /// `animating` tells whether any sequence moves something visible and so needs every frame.
   double next_due(bool& animating) const;
 
  private:

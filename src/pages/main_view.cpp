@@ -31,6 +31,8 @@ constexpr double kRingRestSeconds = 0.2;
 
 constexpr float kPulseScale = 1.5F;
 constexpr double kPulseSeconds = 1.5;
+// The soft glow looks the same moved 30 times a second as 60, at half the drawing while connected.
+constexpr double kPulseFrameStep = 1.0 / 30.0;
 
 constexpr double kSwitchAdDelaySeconds = 1.5;
 
@@ -104,12 +106,14 @@ void MainView::StartPulse() {
       .append(engine::tween::scale_to(node, engine::Vec3::all(kPulseScale), kPulseSeconds, engine::Ease::linear))
       .append(engine::tween::scale_to(node, engine::Vec3::all(1.0F), 0.0))
       .set_ease(engine::Ease::linear)
-      .set_loops(-1);
+      .set_loops(-1)
+      .set_frame_step(kPulseFrameStep);
   tweens.sequence(node)
       .append(engine::tween::fade(effect, 0.0F, kPulseSeconds, engine::Ease::linear))
       .append(engine::tween::fade(effect, 1.0F, 0.0))
       .set_ease(engine::Ease::linear)
-      .set_loops(-1);
+      .set_loops(-1)
+      .set_frame_step(kPulseFrameStep);
 
   Show(effect, false);
 }

@@ -219,7 +219,8 @@ TEST_F(HomePage, TheRingStandsStillOutsideTheConnectingState) {
 
 // The pulse runs from the page's start, also while hidden: every 1.5 s the picture grows linearly to 1.5
 // times its size while fading out, then jumps back.
-TEST_F(HomePage, ThePulseGrowsAndFadesLinearlyOnceEveryOneAndAHalfSeconds) {
+// It moves 30 times a second: an odd frame of the 60 a second still shows the frame before it.
+TEST_F(HomePage, ThePulseGrowsAndFadesLinearlyOnceEveryOneAndAHalfSecondsIn30StepsASecond) {
   Report(2);
   EXPECT_TRUE(Shown(kEffect));
   struct Row {
@@ -227,8 +228,10 @@ TEST_F(HomePage, ThePulseGrowsAndFadesLinearlyOnceEveryOneAndAHalfSeconds) {
     float scale;
     float alpha;
   };
-  for (const Row& row : {Row{45, 1.25F, 0.5F}, Row{89, 1.0F + 0.5F * 89.0F / 90.0F, 1.0F / 90.0F}, Row{90, 1.0F, 1.0F},
-                         Row{135, 1.25F, 0.5F}, Row{180, 1.0F, 1.0F}}) {
+  const Row at_44{44, 1.0F + 0.5F * 44.0F / 90.0F, 1.0F - 44.0F / 90.0F};
+  for (const Row& row : {at_44, Row{45, at_44.scale, at_44.alpha}, Row{88, 1.0F + 0.5F * 88.0F / 90.0F, 2.0F / 90.0F},
+                         Row{89, 1.0F + 0.5F * 88.0F / 90.0F, 2.0F / 90.0F}, Row{90, 1.0F, 1.0F},
+                         Row{134, at_44.scale, at_44.alpha}, Row{180, 1.0F, 1.0F}}) {
     SCOPED_TRACE(row.frame);
     RunTo(row.frame / 60.0);
     EXPECT_NEAR(Node(kEffect).scale().x, row.scale, 1e-4);

@@ -161,6 +161,32 @@ TEST(TweenSequences, EndlessLoopWithSequenceEasingRepeatsEveryPeriod) {
   EXPECT_EQ(tc.runner.running(), 1U);
 }
 
+// A glow stepped at 30 a second on a 60 frame loop: every other frame moves it, to the value the unstepped
+// timeline has at that moment, and in between it asks for no frame.
+TEST(TweenSequences, AFrameSteppedLoopMovesOnlyOnItsStepsAndAsksForFramesOnlyThen) {
+  TweenClock tc;
+  auto effect = engine::Node::create("effect");
+  tc.runner.sequence(*effect)
+      .append(engine::tween::scale_to(*effect, Vec3::all(1.5F), 1.5, engine::Ease::linear))
+      .append(engine::tween::scale_to(*effect, Vec3::all(1.0F), 0.0))
+      .set_ease(engine::Ease::linear)
+      .set_loops(-1)
+      .set_frame_step(1.0 / 30.0);
+  for (int frame = 1; frame <= 100; ++frame) {
+    const float before = effect->scale().x;
+    tc.frame();
+    const double stepped_seconds = static_cast<double>((frame / 2) % 45) / 30.0;
+    EXPECT_NEAR(effect->scale().x, 1.0 + 0.5 * stepped_seconds / 1.5, 1e-5) << "frame " << frame;
+    if (frame % 2 == 1) {
+      EXPECT_EQ(effect->scale().x, before) << "frame " << frame << " lies between two steps";
+    }
+    bool animating = true;
+    const double due = tc.runner.next_due(animating);
+    EXPECT_FALSE(animating) << "frame " << frame;
+    EXPECT_NEAR(due, static_cast<double>(frame / 2 + 1) / 30.0, 1e-6) << "frame " << frame;
+  }
+}
+
 TEST(TweenSequences, ALoopedWholeTurnSpinsOnAndEveryTurnLooksTheSame) {
   TweenClock tc;
   auto dial = engine::Node::create("dial");
