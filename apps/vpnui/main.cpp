@@ -1,4 +1,6 @@
 // vpnui: reads the command line, then runs the program (apps/vpnui/program.hpp).
+#include <malloc.h>
+
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -9,6 +11,11 @@
 #include "platform/cli/options.hpp"
 
 int main(int argc, char** argv) {
+  // glibc raises its mmap threshold to the size of each large block freed, so once the splash's
+  // full-screen pictures are dropped, later pictures of that size land in the main heap, which cannot
+  // shrink past what was allocated above them. A fixed threshold keeps every picture in a mapping of its
+  // own, returned to the system when the picture is dropped.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   const engine::Result<platform::Options> options = platform::parse_options(args);
   if (!options) {
