@@ -9,6 +9,7 @@
 
 #include "engine/scene/node.hpp"
 #include "engine/scene/scene_tree.hpp"
+#include "engine/ui/fill.hpp"
 #include "engine/ui/map_view.hpp"
 #include "engine/ui/scroll_view.hpp"
 #include "engine/ui/transform.hpp"
@@ -126,6 +127,25 @@ bool SceneDrawer::Item::same_pixels(const Item& other) const {
     return *picture == *std::get_if<PictureDraw>(&other.look);
   }
   return *std::get_if<MapDraw>(&look) == *std::get_if<MapDraw>(&other.look);
+}
+
+std::optional<ScreenRect> SceneDrawer::Item::fill_step_region(const Item& other) const {
+  const auto* now = std::get_if<PictureDraw>(&look);
+  const auto* before = std::get_if<PictureDraw>(&other.look);
+  // A turned picture's fill is cut before the turn, and a linear fill's shown part is scaled to where it
+  // ends, which moves its pixels by up to one: both repaint their old and new bounds whole.
+  if (now == nullptr || before == nullptr || now->method != FillMethod::radial || now->angle != 0.0F ||
+      content != other.content || clip != other.clip || bounds != other.bounds) {
+    return std::nullopt;
+  }
+  PictureDraw refilled = *before;
+  refilled.fill = now->fill;
+  if (!(refilled == *now)) {
+    return std::nullopt;
+  }
+  const ScreenRect box = radial_change_box(before->fill, now->fill);
+  const ScreenRect& r = now->rect;
+  return ScreenRect{r.x + box.x * r.w, r.y + box.y * r.h, box.w * r.w, box.h * r.h}.padded(kEdgeMargin).intersected(bounds);
 }
 
 TextDraw SceneDrawer::Item::text_draw() const {
@@ -252,7 +272,12 @@ std::vector<ScreenRect> SceneDrawer::changed_regions(const std::vector<Item>& it
     kept[it->second] = true;
     order.push_back(it->second);
     order_item.push_back(i);
-    if (!item.same_pixels(old)) {
+    if (item.same_pixels(old)) {
+      continue;
+    }
+    if (const std::optional<ScreenRect> step = item.fill_step_region(old)) {
+      add_region(regions, *step);
+    } else {
       add_region(regions, old.bounds);
       add_region(regions, item.bounds);
     }

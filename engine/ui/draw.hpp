@@ -3,9 +3,11 @@
 // is shown with the previous draw's and repaints the old and new rectangles of whatever differs (a
 // widget that appeared, went, changed a property or moved in the draw order). Below a scroll view only the
 // part inside its viewport is drawn, and a node there whose rectangle lies wholly outside the viewport is
-// skipped with its subtree, so a long list costs what its visible rows cost.
+// skipped with its subtree, so a long list costs what its visible rows cost. A picture that only filled
+// further or less round its centre repaints just the sector between its old and new amounts.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -66,6 +68,10 @@ class SceneDrawer {
     bool clipped = false;
 
     bool same_pixels(const Item& other) const;
+    // Where this item's pixels differ from `other`'s when the two differ only in how far a picture is
+    // filled round its centre: the sector between the two amounts, padded by the edge margin; nothing when they differ
+    // in more.
+    std::optional<ScreenRect> fill_step_region(const Item& other) const;
     TextDraw text_draw() const;
     PictureDraw picture_draw() const;
   };

@@ -68,6 +68,35 @@ RadialFill radial_fill(float amount) {
   return fill;
 }
 
+ScreenRect radial_change_box(float from, float to) {
+  const double lo = std::clamp(static_cast<double>(std::min(from, to)), 0.0, 1.0);
+  const double hi = std::clamp(static_cast<double>(std::max(from, to)), 0.0, 1.0);
+  if (!(hi > lo)) {
+    return {};
+  }
+  Vec2 low{0.5F, 0.5F};
+  Vec2 high = low;
+  const auto take = [&](Vec2 p) {
+    low = {std::min(low.x, p.x), std::min(low.y, p.y)};
+    high = {std::max(high.x, p.x), std::max(high.y, p.y)};
+  };
+  take(border_point(lo));
+  take(border_point(hi));
+  // The corners and the points straight across from the centre bound the sector where it passes them.
+  for (int k = 1; k < 8; ++k) {
+    if (const double turn = k / 8.0; turn > lo && turn < hi) {
+      take(border_point(turn));
+    }
+  }
+  for (int q = 1; q <= 4; ++q) {
+    if (const double end = q / 4.0; lo < end && end <= hi) {
+      const Vec2 corner{q == 1 || q == 2 ? 1.0F : 0.0F, q == 2 || q == 3 ? 1.0F : 0.0F};
+      take(corner);
+    }
+  }
+  return {low.x, low.y, high.x - low.x, high.y - low.y};
+}
+
 std::vector<PixelSpan> polygon_spans(const std::vector<Vec2>& polygon, int width, int height) {
   std::vector<PixelSpan> spans;
   if (polygon.size() < 3 || width <= 0 || height <= 0) {

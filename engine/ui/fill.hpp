@@ -26,6 +26,12 @@ struct RadialFill {
 };
 RadialFill radial_fill(float amount);
 
+/// The box, in unit coordinates, outside which a radial fill shows the same pixels at amounts `from` and
+/// `to` (either way round): the box of the sector between their angles, with every quarter that is
+/// whole at one amount and not at the other, since a whole quarter is copied as a rectangle and a
+/// wedge row by row. Empty when the two amounts show the same part.
+ScreenRect radial_change_box(float from, float to);
+
 /// One row of whole pixels: columns [x_begin, x_end) of row `y`.
 struct PixelSpan {
   int y = 0;

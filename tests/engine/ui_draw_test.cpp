@@ -378,3 +378,120 @@ TEST_F(DrawTest, TheFocusedControlIsRingedOverEverythingElse) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 640 x 640 ring at the design area's centre: screen rectangle (220, 640) to (860, 1280).
+constexpr ScreenRect kRing{220, 640, 640, 640};
+
+// A rectangle in the ring's unit square, on the screen, with the drawer's edge margin.
+ScreenRect in_ring(float u0, float v0, float u1, float v1) {
+  return ScreenRect{kRing.x + u0 * kRing.w, kRing.y + v0 * kRing.h, (u1 - u0) * kRing.w, (v1 - v0) * kRing.h}.padded(1.0F);
+}
+
+void expect_near(const ScreenRect& got, const ScreenRect& want) {
+  constexpr float kTolerance = 0.05F;
+  EXPECT_NEAR(got.x, want.x, kTolerance);
+  EXPECT_NEAR(got.y, want.y, kTolerance);
+  EXPECT_NEAR(got.right(), want.right(), kTolerance);
+  EXPECT_NEAR(got.bottom(), want.bottom(), kTolerance);
+}
+
+}  // namespace
+
+TEST_F(DrawTest, ARadialFillThatMovesRepaintsOnlyTheSectorBetweenTheTwoAmounts) {
+  struct Case {
+    const char* name;
+    engine::FillMethod method;
+    float from;
+    float to;
+    ScreenRect region;
+  };
+  // Border points worked out by hand: at a turn t the ray from the centre meets the top edge at
+  // u = 0.5 + 0.5 tan(2 pi t), the right edge at v = 0.5 - 0.5 / tan(2 pi t), and so on round.
+  const std::vector<Case> cases = {
+      {"radial, top right: a thin wedge from the centre up to the top edge", engine::FillMethod::radial, 0.020F,
+       0.025F, in_ring(0.5F, 0.0F, 0.57919F, 0.5F)},
+      {"radial, bottom right: from the centre out to the right edge", engine::FillMethod::radial, 0.300F, 0.305F,
+       in_ring(0.5F, 0.5F, 1.0F, 0.68001F)},
+      {"radial, bottom left: from the bottom edge in to the centre", engine::FillMethod::radial, 0.600F, 0.605F,
+       in_ring(0.11216F, 0.5F, 0.5F, 1.0F)},
+      {"radial, top left: from the top edge in to the centre", engine::FillMethod::radial, 0.900F, 0.905F,
+       in_ring(0.13673F, 0.0F, 0.5F, 0.5F)},
+      {"radial, emptying runs the same sector backwards", engine::FillMethod::radial, 0.605F, 0.600F,
+       in_ring(0.11216F, 0.5F, 0.5F, 1.0F)},
+      {"radial, past the top-right corner the box reaches it", engine::FillMethod::radial, 0.120F, 0.130F,
+       in_ring(0.5F, 0.0F, 1.0F, 0.5F)},
+      {"radial, a quarter filling up repaints that whole quarter, which is copied whole from then on",
+       engine::FillMethod::radial, 0.245F, 0.255F, in_ring(0.5F, 0.0F, 1.0F, 0.51571F)},
+      {"radial, a quarter no longer whole likewise", engine::FillMethod::radial, 0.505F, 0.495F,
+       in_ring(0.48429F, 0.5F, 1.0F, 1.0F)},
+      {"radial, emptying from whole to a quarter: three quarters stop being whole", engine::FillMethod::radial,
+       1.0F, 0.25F, in_ring(0.0F, 0.0F, 1.0F, 1.0F)},
+      {"horizontal: the whole picture, its shown part being scaled to where it ends",
+       engine::FillMethod::horizontal, 0.30F, 0.35F, kRing.padded(1.0F)},
+      {"vertical likewise", engine::FillMethod::vertical, 0.35F, 0.30F, kRing.padded(1.0F)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawScene scene;
+    Node* ring = DrawScene::add_image(*scene.tree.roots().front(), "Ring", "Texture/UI/progress_ring", {0, 0}, {640, 640});
+    auto* image = ring->get_component<Image>();
+    image->set_fill_method(c.method);
+    image->set_fill_amount(c.from);
+    RecordingCanvas canvas;
+    engine::SceneDrawer drawer(canvas);
+    drawer.draw(scene.tree);
+    canvas.clear();
+    image->set_fill_amount(c.to);
+    const engine::DrawReport report = drawer.draw(scene.tree);
+    ASSERT_EQ(canvas.regions.size(), 1U);
+    expect_near(canvas.regions[0], c.region);
+    EXPECT_FLOAT_EQ(report.area, canvas.regions[0].area());
+    EXPECT_EQ(canvas.drawn[0].front(), "Texture/UI/bg_home") << "the region is painted from the bottom up";
+    EXPECT_EQ(canvas.drawn[0].back(), "Texture/UI/progress_ring");
+    EXPECT_EQ(canvas.pictures.back().fill, c.to);
+  }
+}
+
+TEST_F(DrawTest, AFillThatMovesWithAnotherChangeRepaintsTheWholeOldAndNewBounds) {
+  struct Case {
+    const char* name;
+    std::function<void(Image&)> change;
+    ScreenRect must_cover;
+  };
+  const std::vector<Case> cases = {
+      {"and a tint", [](Image& i) { i.set_color({1, 0, 0, 1}); }, kRing},
+      {"and a move", [](Image& i) { i.node().set_position({0, 100, 0}); }, kRing},
+      {"and a turn", [](Image& i) { i.set_rotation(30.0F); }, engine::rotated_bounds(kRing, 30.0F)},
+      {"and another picture", [](Image& i) { i.set_picture("Texture/UI/success"); }, kRing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawScene scene;
+    Node* ring = DrawScene::add_image(*scene.tree.roots().front(), "Ring", "Texture/UI/progress_ring", {0, 0}, {640, 640});
+    auto* image = ring->get_component<Image>();
+    image->set_fill_method(engine::FillMethod::radial);
+    image->set_fill_amount(0.1F);
+    RecordingCanvas canvas;
+    engine::SceneDrawer drawer(canvas);
+    drawer.draw(scene.tree);
+    canvas.clear();
+    image->set_fill_amount(0.105F);
+    c.change(*image);
+    drawer.draw(scene.tree);
+    EXPECT_TRUE(covers(canvas.regions, c.must_cover));
+  }
+}
+
+TEST_F(DrawTest, ATurnedRingThatFillsFurtherRepaintsItsWholeBounds) {
+  Node* ring = DrawScene::add_image(*scene.tree.roots().front(), "Ring", "Texture/UI/progress_ring", {0, 0}, {640, 640});
+  auto* image = ring->get_component<Image>();
+  image->set_fill_method(engine::FillMethod::radial);
+  image->set_fill_amount(0.1F);
+  image->set_rotation(30.0F);
+  first_draw();
+  image->set_fill_amount(0.105F);
+  drawer.draw(scene.tree);
+  EXPECT_TRUE(covers(canvas.regions, engine::rotated_bounds(kRing, 30.0F)));
+}

@@ -372,6 +372,79 @@ TEST_F(HeadlessTest, WaitingReturnsForAReadableDescriptorAndAtOnceForNoTime) {
   close(fds[1]);
 }
 
+// A picture whose every pixel differs from its neighbours, alpha included, so that a pixel taken from
+// the wrong place, left stale or blended twice shows.
+void save_pattern(const fs::path& file, int w, int h) {
+  fs::create_directories(file.parent_path());
+  SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
+  ASSERT_TRUE(s);
+  for (int y = 0; y < h; ++y) {
+    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch);
+    for (int x = 0; x < w; ++x) {
+      const auto v = static_cast<Uint32>(x * 73 + y * 151) * 2654435761U;
+      row[x] = (0x80U | (v >> 25U)) << 24U | (v & 0xFFFFFFU);
+    }
+  }
+  ASSERT_EQ(IMG_SavePNG(s.get(), file.c_str()), 0) << IMG_GetError();
+}
+
+TEST_F(HeadlessTest, FillsDrawnStepByStepLookTheSameAsDrawnWhole) {
+  // Each picture at its own size, as pictures are kept at the frame's scale: a picture scaled while it
+  // draws is sampled afresh for each amount, so only its own size gives the same pixels either way.
+  save_pattern(dir / "assets" / "ui" / "ring.png", 200, 200);
+  save_pattern(dir / "assets" / "ui" / "odd_ring.png", 333, 333);
+  save_pattern(dir / "assets" / "ui" / "bar.png", 501, 41);
+  save_pattern(dir / "assets" / "ui" / "column.png", 37, 403);
+  picture(*root, {0, 0}, {1080, 1920}, "Texture/UI/half_clear");
+  // Rings of an even and an odd size at fractional places, a bar and a column.
+  std::vector<Image*> fills = {&picture(*root, {-250.5F, 300.25F}, {200, 200}, "Texture/UI/ring"),
+                               &picture(*root, {120.3F, -200.7F}, {333, 333}, "Texture/UI/odd_ring"),
+                               &picture(*root, {0.4F, 700}, {501, 41}, "Texture/UI/bar"),
+                               &picture(*root, {-450, -600.6F}, {37, 403}, "Texture/UI/column")};
+  const engine::FillMethod methods[] = {engine::FillMethod::radial, engine::FillMethod::radial,
+                                        engine::FillMethod::horizontal, engine::FillMethod::vertical};
+  for (std::size_t i = 0; i < fills.size(); ++i) {
+    fills[i]->set_fill_method(methods[i]);
+  }
+  // Up round the whole ring in the loop's small steps, back down in larger ones, then jumps.
+  std::vector<float> amounts;
+  for (int k = 1; k <= 200; ++k) {
+    amounts.push_back(static_cast<float>(k) * 0.005F);
+  }
+  for (int k = 99; k >= 60; --k) {
+    amounts.push_back(static_cast<float>(k) * 0.01F);
+  }
+  amounts.insert(amounts.end(), {0.1F, 0.35F, 0.9F, 0.88F});
+  for (std::size_t step = 0; step < amounts.size(); ++step) {
+    for (Image* image : fills) {
+      image->set_fill_amount(amounts[step]);
+    }
+    if (step % 25 != 24 && step + 1 != amounts.size()) {
+      display->draw(tree);
+      continue;
+    }
+    SCOPED_TRACE("at fill " + std::to_string(amounts[step]));
+    const Shot stepped = shoot();
+    platform::DisplayOptions options;
+    options.headless = true;
+    const std::unique_ptr<platform::Display> fresh = platform::create_display(options, *store);
+    const fs::path file = dir / ("whole" + std::to_string(step) + ".png");
+    fresh->screenshot(tree, file);
+    const Shot whole(file);
+    ASSERT_TRUE(stepped.ok() && whole.ok());
+    int differ = 0;
+    std::string first;
+    for (int y = 0; y < whole.height(); ++y) {
+      for (int x = 0; x < whole.width(); ++x) {
+        if (stepped.pixel(x, y) != whole.pixel(x, y) && differ++ == 0) {
+          first = std::to_string(x) + "," + std::to_string(y);
+        }
+      }
+    }
+    EXPECT_EQ(differ, 0) << "pixels differ, the first at " << first;
+  }
+}
+
 TEST(HeadlessDisplay, AFontThatDoesNotExistIsAnError) {
   engine::PictureStore store(fs::temp_directory_path());
   platform::DisplayOptions options;
