@@ -1,10 +1,15 @@
 #include "platform/sdl/sdl_pictures.hpp"
 
 #include <SDL_image.h>
+#include <png.h>
 
 #include <algorithm>
+#include <array>
+#include <csetjmp>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string_view>
@@ -217,6 +222,113 @@ SurfacePtr decode(const std::string& bytes) {
     decoded.reset(SDL_ConvertSurfaceFormat(decoded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
   }
   return decoded;
+}
+
+// A PNG file's rows read by libpng straight into a picture's pixels, for files whose rows need no
+// conversion beyond a byte swap: 8-bit RGB without transparency or interlacing, the form the build writes
+// full-screen backgrounds in. Decoding whole first would hold a full-size copy (6 MiB for a background at
+// 1080x1920) beside the picture being made. libpng reports a fault by a long jump, so each call into it is
+// made in a frame that holds nothing to destroy.
+class PngRows {
+ public:
+  explicit PngRows(const std::string& bytes)
+      : bytes_(bytes), png_(png_create_read_struct(PNG_LIBPNG_VER_STRING, this, on_error, nullptr)) {
+    if (png_ != nullptr) {
+      info_ = png_create_info_struct(png_);
+      png_set_read_fn(png_, this, on_read);
+    }
+  }
+  ~PngRows() { png_destroy_read_struct(&png_, info_ != nullptr ? &info_ : nullptr, nullptr); }
+  PngRows(const PngRows&) = delete;
+  PngRows& operator=(const PngRows&) = delete;
+
+  /// Whether the file is a PNG whose rows can be read in place; false for any other file, which the
+  /// general decoder then reads (and reports, when it is broken).
+  bool plain_rgb() {
+    if (png_ == nullptr || info_ == nullptr || bytes_.size() < 8 || png_sig_cmp(as_bytes(bytes_.data()), 0, 8) != 0 ||
+        !read_info()) {
+      return false;
+    }
+    return png_get_color_type(png_, info_) == PNG_COLOR_TYPE_RGB && png_get_bit_depth(png_, info_) == 8 &&
+           png_get_interlace_type(png_, info_) == PNG_INTERLACE_NONE && png_get_valid(png_, info_, PNG_INFO_tRNS) == 0;
+  }
+  int width() const { return static_cast<int>(png_get_image_width(png_, info_)); }
+  int height() const { return static_cast<int>(png_get_image_height(png_, info_)); }
+
+  /// Reads every row into `pixels` as 32-bit pixels 0xFFRRGGBB (RGB888 with its unused byte set, as the
+  /// general conversion writes it); false, with error() saying why, when the data is broken.
+  bool read_into(void* pixels, int pitch) {
+    if (setjmp(png_jmpbuf(png_)) != 0) {
+      return false;
+    }
+    png_set_bgr(png_);
+    png_set_filler(png_, 0xFF, PNG_FILLER_AFTER);
+    png_read_update_info(png_, info_);
+    for (int y = 0; y < height(); ++y) {
+      png_read_row(png_, static_cast<png_bytep>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch, nullptr);
+    }
+    return true;
+  }
+  const char* error() const { return error_.data(); }
+
+ private:
+  static png_const_bytep as_bytes(const char* data) { return reinterpret_cast<png_const_bytep>(data); }
+  bool read_info() {
+    if (setjmp(png_jmpbuf(png_)) != 0) {
+      return false;
+    }
+    png_read_info(png_, info_);
+    return true;
+  }
+  static void on_read(png_structp png, png_bytep out, png_size_t size) {
+    auto* self = static_cast<PngRows*>(png_get_io_ptr(png));
+    if (size > self->bytes_.size() - self->at_) {
+      png_error(png, "the file ends early");
+    }
+    std::memcpy(out, self->bytes_.data() + self->at_, size);
+    self->at_ += size;
+  }
+  [[noreturn]] static void on_error(png_structp png, png_const_charp message) {
+    auto* self = static_cast<PngRows*>(png_get_error_ptr(png));
+    std::snprintf(self->error_.data(), self->error_.size(), "%s", message);
+    png_longjmp(png, 1);
+  }
+  const std::string& bytes_;
+  std::size_t at_ = 0;
+  png_structp png_;
+  png_infop info_ = nullptr;
+  std::array<char, 160> error_{};
+};
+
+// The picture `rows` reads made as a texture of the software renderer in `format` (RGB888), its rows read
+// in place; a null texture when the texture cannot be made or the file's data is broken, `fault` saying why.
+SdlPictures::Picture read_opaque_rows(SDL_Renderer* renderer, Uint32 format, PngRows& rows, std::string& fault) {
+  SdlPictures::Picture picture;
+  picture.width = rows.width();
+  picture.height = rows.height();
+  picture.opaque = true;
+  picture.texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, picture.width, picture.height);
+  if (picture.texture == nullptr) {
+    fault = SDL_GetError();
+    return {};
+  }
+  void* pixels = nullptr;
+  int pitch = 0;
+  if (SDL_LockTexture(picture.texture, nullptr, &pixels, &pitch) != 0) {
+    fault = SDL_GetError();
+    SDL_DestroyTexture(picture.texture);
+    return {};
+  }
+  const bool read = rows.read_into(pixels, pitch);
+  SDL_UnlockTexture(picture.texture);
+  if (!read) {
+    fault = rows.error();
+    SDL_DestroyTexture(picture.texture);
+    return {};
+  }
+  picture.pixels = {static_cast<const Uint32*>(pixels), pitch, picture.width, picture.height, true};
+  SDL_SetTextureScaleMode(picture.texture, SDL_ScaleModeLinear);
+  return picture;
 }
 
 bool is_software(SDL_Renderer* renderer) {
@@ -452,6 +564,18 @@ SdlPictures::Picture SdlPictures::load(std::string_view path) {
     } catch (const engine::FileReadError& e) {
       store_.report_unreadable(path, e.what());
       return {};
+    }
+    if (software_ && opaque_format_ == SDL_PIXELFORMAT_RGB888) {
+      PngRows rows(bytes);
+      if (rows.plain_rgb() && kept_size(rows.width(), scale_ / file.scale) == rows.width() &&
+          kept_size(rows.height(), scale_ / file.scale) == rows.height()) {
+        std::string fault;
+        Picture picture = read_opaque_rows(renderer_, opaque_format_, rows, fault);
+        if (picture.texture == nullptr) {
+          store_.report_unreadable(path, fault);
+        }
+        return picture;
+      }
     }
     decoded = decode(bytes);
   }

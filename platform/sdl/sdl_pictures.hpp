@@ -1,5 +1,7 @@
-// Pictures as renderer textures: each resource path is decoded once (PNG through SDL2_image, from the file
-// read whole by the bounded reader: a tile cache's files come from a folder outside the program),
+// Pictures as renderer textures: each resource path is decoded once (PNG through SDL2_image, or on the
+// software renderer, for plain RGB files kept at their own size, row by row into the texture through
+// libpng; from the file read whole by the bounded reader: a tile cache's files come from a folder outside
+// the program),
 // converted once to the frame's pixel format (opaque pictures) or to 32-bit with alpha, and kept until
 // evicted (when the scene changes) or the renderer goes. Map tiles, of which a moving map meets ever new
 // ones, are kept only for the kMaxMapTiles used last. Internal to the SDL backend.

@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/core/log.hpp"
@@ -162,6 +164,52 @@ TEST_F(PicturesTest, PicturesKeptAtTheWindowsScaleMatchSdlsLinearStretch) {
     // channel order or alpha is off by far more.
     EXPECT_LE(worst, 4) << "largest channel difference from SDL's stretch at " << reduced.width << " x " << reduced.height;
   }
+}
+
+// A plain RGB file is read row by row into its texture; it must come out exactly as the same art saved
+// with an alpha channel (decoded whole and converted) does, and a file whose data ends early must be
+// reported once and leave the picture missing, never half-read.
+TEST_F(PicturesTest, PlainRgbFilesReadRowByRowMatchTheWholeDecode) {
+  std::unique_ptr<SDL_Surface, SurfaceDeleter> art(SDL_CreateRGBSurfaceWithFormat(0, 77, 41, 32, SDL_PIXELFORMAT_ARGB8888));
+  ASSERT_TRUE(art);
+  for (int y = 0; y < art->h; ++y) {
+    auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(art->pixels) + static_cast<std::ptrdiff_t>(y) * art->pitch);
+    for (int x = 0; x < art->w; ++x) {
+      row[x] = 0xFF000000U | (static_cast<Uint32>(x * 3) << 16U) | (static_cast<Uint32>(y * 6) << 8U) |
+               static_cast<Uint32>((x * y) % 256);
+    }
+  }
+  for (const auto& [name, format] : {std::pair{"plain", SDL_PIXELFORMAT_RGB24}, std::pair{"with_alpha", SDL_PIXELFORMAT_ABGR8888}}) {
+    std::unique_ptr<SDL_Surface, SurfaceDeleter> saved(SDL_ConvertSurfaceFormat(art.get(), format, 0));
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(IMG_SavePNG(saved.get(), (dir / "ui" / (std::string(name) + ".png")).c_str()), 0);
+  }
+  const platform::SdlPictures::Picture plain = pictures->get("Texture/UI/plain");
+  const platform::SdlPictures::Picture& whole = pictures->get("Texture/UI/with_alpha");
+  ASSERT_NE(plain.pixels.pixels, nullptr);
+  ASSERT_NE(whole.pixels.pixels, nullptr);
+  EXPECT_TRUE(plain.opaque);
+  ASSERT_EQ(plain.width, 77);
+  ASSERT_EQ(plain.height, 41);
+  for (int y = 0; y < plain.height; ++y) {
+    for (int x = 0; x < plain.width; ++x) {
+      ASSERT_EQ(pixel(plain, x, y), pixel(whole, x, y)) << "at " << x << ", " << y;
+    }
+  }
+
+  std::string bytes;
+  {
+    std::ifstream in(dir / "ui" / "plain.png", std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  ASSERT_GT(bytes.size(), 100U);
+  std::ofstream(dir / "ui" / "cut.png", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+  engine::Log::instance().take();
+  EXPECT_EQ(pictures->get("Texture/UI/cut").texture, nullptr);
+  const std::vector<std::string> lines = engine::Log::instance().take();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) { return line.find("unreadable picture Texture/UI/cut") != std::string::npos; }),
+            1);
 }
 
 // The first frame's pictures made on a thread must come out exactly as the display would make them, and
