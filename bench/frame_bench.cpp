@@ -4,8 +4,10 @@
 // path the program uses (SDL's offscreen video driver, the renderer the program picks) at 540 x 960 and
 // 1080 x 1920, with a 600 x 600 picture turning round as the one animated element, warm (its pictures and
 // texts cached) and cold (a new display every frame, so every picture and text is made afresh), a 600 x
-// 600 ring sweeping round as a progress ring does, a new display's first frame, and the connected pulse.
-// The pictures are made in memory for the run, so the benchmark needs no built assets.
+// 600 ring sweeping round as a progress ring does, a new display's first frame, and the connected pulse as
+// the home page draws it (a soft 640 x 640 glow growing and fading under a still 560 x 560 button with an
+// opaque middle, the glow's half-size art serving the small window). The pictures are made in memory for
+// the run, so the benchmark needs no built assets.
 #include <SDL.h>
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>
@@ -37,8 +39,17 @@ struct SurfaceDeleter {
   void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
 };
 
-// An opaque vertical gradient, or a rounded bar / ring / square with soft edges in alpha.
-enum class Art { gradient, pill, ring, tile };
+// An opaque vertical gradient, or a rounded bar / ring / square with soft edges in alpha, or a green glow
+// whose alpha falls off towards its rim, or a disc opaque but for its soft edge.
+enum class Art { gradient, pill, ring, tile, glow, disc };
+
+// The glow's opacity at `t` of its radius: nearly even over most of it, falling to nothing at the rim.
+float glow_alpha(float t) {
+  if (t < 0.8F) {
+    return 0.32F - 0.02F * t / 0.8F;
+  }
+  return std::max(0.0F, 0.30F * (1.0F - (t - 0.8F) / 0.2F));
+}
 
 void save_art(const fs::path& file, int w, int h, Art art) {
   std::unique_ptr<SDL_Surface, SurfaceDeleter> s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
@@ -57,6 +68,14 @@ void save_art(const fs::path& file, int w, int h, Art art) {
       } else if (art == Art::ring) {
         const float d = std::hypot(static_cast<float>(x - w / 2), static_cast<float>(y - h / 2));
         alpha = std::clamp(12.0F - std::fabs(d - static_cast<float>(w) / 2.0F + 16.0F), 0.0F, 1.0F);
+      } else if (art == Art::glow) {
+        const float d = std::hypot(static_cast<float>(x) + 0.5F - static_cast<float>(w) / 2.0F,
+                                   static_cast<float>(y) + 0.5F - static_cast<float>(h) / 2.0F);
+        alpha = glow_alpha(d / (static_cast<float>(w) / 2.0F * 318.0F / 320.0F));
+      } else if (art == Art::disc) {
+        const float d = std::hypot(static_cast<float>(x) + 0.5F - static_cast<float>(w) / 2.0F,
+                                   static_cast<float>(y) + 0.5F - static_cast<float>(h) / 2.0F);
+        alpha = std::clamp(static_cast<float>(w) / 2.0F - 2.0F - d, 0.0F, 1.0F);
       } else if (art == Art::tile) {
         // Rounded corners of a fifth of the side, so the turn shows.
         const float r = static_cast<float>(w) / 5.0F;
@@ -68,7 +87,7 @@ void save_art(const fs::path& file, int w, int h, Art art) {
       const auto a = static_cast<Uint32>(alpha * 255.0F);
       // The tile's shade runs across it as well as down, so that every turn of it looks different.
       const auto shade = static_cast<Uint32>(160 + (y * 80) / h - (art == Art::tile ? (x * 60) / w : 0));
-      row[x] = (a << 24U) | (shade / 2 << 16U) | (shade << 8U) | 255U;
+      row[x] = art == Art::glow ? (a << 24U) | 0x27C068U : (a << 24U) | (shade / 2 << 16U) | (shade << 8U) | 255U;
     }
   }
   if (IMG_SavePNG(s.get(), file.c_str()) != 0) {
@@ -91,6 +110,10 @@ class ArtDir {
     save_art(dir_ / "ui" / "button.png", 600, 140, Art::pill);
     save_art(dir_ / "ui" / "ring.png", 640, 640, Art::ring);
     save_art(dir_ / "ui" / "tile.png", 600, 600, Art::tile);
+    save_art(dir_ / "ui" / "glow.png", 640, 640, Art::glow);
+    save_art(dir_ / "ui" / "glow@half.png", 320, 320, Art::glow);
+    save_art(dir_ / "ui" / "disc.png", 560, 560, Art::disc);
+    save_art(dir_ / "ui" / "disc@half.png", 280, 280, Art::disc);
   }
   ~ArtDir() {
     std::error_code ignored;
@@ -139,6 +162,10 @@ class MinimalPage {
     tile_ = &picture(root, "tile", {0, 300}, {600, 600});
     tile_->set_alpha(turn ? 1.0F : 0.0F);
     tile_->set_rotation(turn.value_or(0.0F));
+    glow_ = &picture(root, "glow", {0, 300}, {640, 640});
+    glow_->set_alpha(0.0F);
+    disc_ = &picture(root, "disc", {0, 300}, {560, 560});
+    disc_->set_alpha(0.0F);
     label(root, "vpnui", {0, 800}, 64);
     state_ = &label(root, "Not connected", {0, -250}, 48);
     label(root, "Germany", {0, -700}, 40);
@@ -156,6 +183,9 @@ class MinimalPage {
   engine::Image& sweep() { return *sweep_; }
   /// The 600 x 600 picture that turns in the Window benchmarks, hidden unless the page was made with a turn.
   engine::Image& tile() { return *tile_; }
+  /// The connected glow and the still button over it, both hidden until a benchmark shows them.
+  engine::Image& glow() { return *glow_; }
+  engine::Image& disc() { return *disc_; }
   engine::Label& state_label() { return *state_; }
 
  private:
@@ -186,6 +216,8 @@ class MinimalPage {
   engine::Image* pulse_ = nullptr;
   engine::Image* sweep_ = nullptr;
   engine::Image* tile_ = nullptr;
+  engine::Image* glow_ = nullptr;
+  engine::Image* disc_ = nullptr;
   engine::Label* state_ = nullptr;
 };
 
@@ -220,24 +252,24 @@ void BM_FrameProgressRing(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameProgressRing)->Unit(benchmark::kMillisecond);
 
-// Frames of the connected pulse: the 640 x 640 ring growing to 1.5 times its size while it fades out,
-// every 90 frames.
-void pulse_frames(benchmark::State& state, MinimalPage& page) {
+// Frames of a pulse: the 640 x 640 `pulse` growing to 1.5 times its size while it fades out, every 90
+// frames, so its pixel size changes every frame.
+void pulse_frames(benchmark::State& state, MinimalPage& page, engine::Image& pulse) {
   int frame = 0;
   double area = 0;
   for (auto _ : state) {
     const float t = static_cast<float>(frame++ % 90) / 90.0F;
-    page.pulse().node().set_scale({1.0F + 0.5F * t, 1.0F + 0.5F * t, 1});
-    page.pulse().set_alpha(1.0F - t);
+    pulse.node().set_scale({1.0F + 0.5F * t, 1.0F + 0.5F * t, 1});
+    pulse.set_alpha(1.0F - t);
     area += page.draw().area;
   }
   report_area(state, area, frame);
 }
 
-// The connected pulse on the headless frame.
+// The 640 x 640 ring pulsing on the headless frame.
 void BM_FramePulse(benchmark::State& state) {
   MinimalPage page;
-  pulse_frames(state, page);
+  pulse_frames(state, page, page.pulse());
 }
 BENCHMARK(BM_FramePulse)->Unit(benchmark::kMillisecond);
 
@@ -343,11 +375,13 @@ void BM_WindowSweepingRing(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowSweepingRing)->Unit(benchmark::kMillisecond)->Args({540, 960})->Args({1080, 1920});
 
-// The connected pulse in a window: the 640 x 640 ring growing to 1.5 times its size while it fades out,
-// every 90 frames, so its pixel size changes every frame.
+// The connected pulse in a window as the home page draws it: the soft glow grows and fades under the
+// still button, over the opaque background, with the progress ring hidden.
 void BM_WindowPulse(benchmark::State& state) {
   MinimalPage page(window_of(state));
-  pulse_frames(state, page);
+  page.ring().set_alpha(0.0F);
+  page.disc().set_alpha(1.0F);
+  pulse_frames(state, page, page.glow());
 }
 BENCHMARK(BM_WindowPulse)->Unit(benchmark::kMillisecond)->Args({540, 960})->Args({1080, 1920});
 
