@@ -34,8 +34,7 @@ constexpr Uint32 kAlpha = 0xFF000000U;
   return low | (high << 8U);
 }
 
-// The same arithmetic as SDL's blitters for a modulated, blended copy, so the result matches theirs.
-// The vector form below does the same sums four pixels at a time and gives the same pixels.
+// The same arithmetic as SDL's blitters for a blended fill, so a filled colour matches theirs.
 class Blend {
  public:
   explicit Blend(SDL_Color mod) : mod_(mod) {}
@@ -56,15 +55,52 @@ class Blend {
   SDL_Color mod_;
 };
 
+// How a picture's pixels are modulated, fixed for a whole draw so that the loops carry no test for it.
+template <bool kFaded, bool kTinted>
+struct Modulation {
+  static constexpr bool faded = kFaded;
+  static constexpr bool tinted = kTinted;
+};
+
+// A picture's pixel blended over the frame: alpha and colour modulated as SDL's blitters do, then
+// src * a + dst * (255 - a) divided by 255 once (SDL divides the two terms apart, so a channel may come
+// out one above theirs). The vector form below does the same sums four pixels at a time and gives the
+// same pixels.
+template <class M>
+class PictureBlend {
+ public:
+  explicit PictureBlend(SDL_Color mod) : mod_(mod) {}
+
+  [[gnu::always_inline]] void over(Uint32 src, Uint32& dst) const {
+    Uint32 a = src >> 24U;
+    if constexpr (M::faded) {
+      a = div255(a * mod_.a);
+    }
+    if (a == 0) {
+      return;
+    }
+    if constexpr (M::tinted) {
+      src = (div255(((src >> 16U) & 0xFFU) * mod_.r) << 16U) | (div255(((src >> 8U) & 0xFFU) * mod_.g) << 8U) |
+            div255((src & 0xFFU) * mod_.b);
+    }
+    const Uint32 keep = 255U - a;
+    const Uint32 rb = div255_lanes((src & kLanes) * a + (dst & kLanes) * keep);
+    const Uint32 g = div255(((src >> 8U) & 0xFFU) * a + ((dst >> 8U) & 0xFFU) * keep);
+    dst = rb | (g << 8U);
+  }
+
+ private:
+  SDL_Color mod_;
+};
+
 #ifdef __SSE2__
 // Pixels widened to 16 bits a channel, two to a register.
+template <class M>
 class Blend4 {
  public:
   explicit Blend4(SDL_Color mod)
       : alpha_mod_(_mm_set1_epi16(static_cast<short>(mod.a))),
-        colour_mod_(_mm_set_epi16(255, mod.r, mod.g, mod.b, 255, mod.r, mod.g, mod.b)),
-        tinted_(mod.r != 255 || mod.g != 255 || mod.b != 255),
-        faded_(mod.a != 255) {}
+        colour_mod_(_mm_set_epi16(255, mod.r, mod.g, mod.b, 255, mod.r, mod.g, mod.b)) {}
 
   /// Blends four widened pixels (`low`: the first two) over the four frame pixels at `out`.
   [[gnu::always_inline]] void over(__m128i low, __m128i high, Uint32* out) const {
@@ -80,22 +116,21 @@ class Blend4 {
   [[gnu::always_inline]] static __m128i div255(__m128i x) {
     return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(static_cast<short>(0x8081))), 7);
   }
+  // Both products at most 255 * 255 together, so their sum fits a 16-bit lane.
   [[gnu::always_inline]] __m128i over2(__m128i src, __m128i dst) const {
     __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF);
-    if (faded_) {
+    if constexpr (M::faded) {
       a = div255(_mm_mullo_epi16(a, alpha_mod_));
     }
-    if (tinted_) {
+    if constexpr (M::tinted) {
       src = div255(_mm_mullo_epi16(src, colour_mod_));
     }
     const __m128i keep = _mm_sub_epi16(_mm_set1_epi16(255), a);
-    return _mm_add_epi16(div255(_mm_mullo_epi16(src, a)), div255(_mm_mullo_epi16(dst, keep)));
+    return div255(_mm_add_epi16(_mm_mullo_epi16(src, a), _mm_mullo_epi16(dst, keep)));
   }
 
   __m128i alpha_mod_;
   __m128i colour_mod_;
-  bool tinted_;
-  bool faded_;
 };
 
 [[gnu::always_inline]] inline __m128i lerp4(__m128i a, __m128i b, __m128i w) {
@@ -111,33 +146,68 @@ class Blend4 {
 }
 #endif
 
-// Blends `count` pixels of `in` over `out`, each first filtered `weight`/128 of the way to `toward`.
-void blend_row(const Uint32* in, const Uint32* toward, Uint32 weight, Uint32 fill, Uint32* out, int count,
-               SDL_Color mod) {
+// Blends `count` pixels of `in` over `out`, each first filtered `weight`/128 of the way to `toward`
+// (unless `kFiltered` is false, when `weight` is 0 and `toward` is `in`).
+template <bool kFiltered, class M>
+void blend_row_as(const Uint32* in, const Uint32* toward, Uint32 weight, Uint32 fill, Uint32* out, int count,
+                  SDL_Color mod) {
   int x = 0;
 #ifdef __SSE2__
-  const Blend4 blend4(mod);
+  const Blend4<M> blend4(mod);
   const __m128i zero = _mm_setzero_si128();
   const __m128i fill4 = _mm_set1_epi32(static_cast<int>(fill));
   const __m128i w = _mm_set1_epi16(static_cast<short>(weight));
   for (; x + 4 <= count; x += 4) {
     const __m128i a = _mm_or_si128(load4(in + x), fill4);
-    const __m128i b = _mm_or_si128(load4(toward + x), fill4);
-    // Wholly transparent stretches are most of a soft ring or glow.
-    if (all_clear(_mm_or_si128(a, b))) {
-      continue;
+    if constexpr (kFiltered) {
+      const __m128i b = _mm_or_si128(load4(toward + x), fill4);
+      // Wholly transparent stretches are most of a soft ring or glow.
+      if (all_clear(_mm_or_si128(a, b))) {
+        continue;
+      }
+      blend4.over(lerp4(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), w),
+                  lerp4(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), w), out + x);
+    } else {
+      if (all_clear(a)) {
+        continue;
+      }
+      blend4.over(_mm_unpacklo_epi8(a, zero), _mm_unpackhi_epi8(a, zero), out + x);
     }
-    blend4.over(lerp4(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), w),
-                lerp4(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), w), out + x);
   }
 #endif
-  const Blend blend(mod);
+  const PictureBlend<M> blend(mod);
   for (; x < count; ++x) {
     const Uint32 a = in[x] | fill;
     const Uint32 b = toward[x] | fill;
     if (((a | b) & kAlpha) != 0) {
-      blend.over(lerp(a, b, weight), out[x]);
+      blend.over(kFiltered ? lerp(a, b, weight) : a, out[x]);
     }
+  }
+}
+
+template <bool kFiltered>
+void blend_row_filtered(const Uint32* in, const Uint32* toward, Uint32 weight, Uint32 fill, Uint32* out, int count,
+                        SDL_Color mod) {
+  const bool faded = mod.a != 255;
+  const bool tinted = mod.r != 255 || mod.g != 255 || mod.b != 255;
+  if (faded && tinted) {
+    blend_row_as<kFiltered, Modulation<true, true>>(in, toward, weight, fill, out, count, mod);
+  } else if (faded) {
+    blend_row_as<kFiltered, Modulation<true, false>>(in, toward, weight, fill, out, count, mod);
+  } else if (tinted) {
+    blend_row_as<kFiltered, Modulation<false, true>>(in, toward, weight, fill, out, count, mod);
+  } else {
+    blend_row_as<kFiltered, Modulation<false, false>>(in, toward, weight, fill, out, count, mod);
+  }
+}
+
+// Blends `count` pixels of `in` over `out`, each first filtered `weight`/128 of the way to `toward`.
+void blend_row(const Uint32* in, const Uint32* toward, Uint32 weight, Uint32 fill, Uint32* out, int count,
+               SDL_Color mod) {
+  if (weight == 0) {
+    blend_row_filtered<false>(in, in, 0, fill, out, count, mod);
+  } else {
+    blend_row_filtered<true>(in, toward, weight, fill, out, count, mod);
   }
 }
 
@@ -203,18 +273,25 @@ Uint32* row_of(SDL_Surface* s, int y) {
 
 // Picture rows filtered along x for the shown columns, kept while consecutive frame rows share them:
 // a picture row is filtered once however many frame rows it serves, and only in the columns asked for
-// (a row's pieces beside a cover).
+// (a row's pieces beside a cover). `columns` sample the picture columns [first, first + count).
 class FilteredRows {
  public:
-  FilteredRows(const PicturePixels& picture, const std::vector<Tap>& columns) : picture_(picture), columns_(columns) {
+  FilteredRows(const PicturePixels& picture, const std::vector<Tap>& columns, int first, int count)
+      : picture_(picture), columns_(columns) {
     for (Row& r : rows_) {
       r.pixels.resize(columns.size());
     }
 #ifdef __SSE2__
-    // Each column's weight once per channel.
+    paired_ = count >= 2;
+    // Every column as a pair of neighbours and a weight (once per channel), so that one 8-byte load
+    // fetches both samples: an edge column that repeats its pixel weighs its pair wholly to the side
+    // that is that pixel.
+    pairs_.reserve(columns.size());
     weights_.reserve(columns.size() * 4);
     for (const Tap& t : columns) {
-      weights_.insert(weights_.end(), 4, static_cast<Sint16>(t.weight));
+      const bool last = t.far == t.near && t.near == first + count - 1;
+      pairs_.push_back(last ? t.near - 1 : t.near);
+      weights_.insert(weights_.end(), 4, static_cast<Sint16>(last ? 128U : t.weight));
     }
 #endif
   }
@@ -248,6 +325,11 @@ class FilteredRows {
 
   // Filters the columns of [begin, end) that `r` lacks.
   void fill(Row& r, int begin, int end) const {
+    for (const RowSpan& d : r.done) {
+      if (d.begin <= begin && end <= d.end) {
+        return;
+      }
+    }
     const Uint32* in = row_of(picture_, r.y);
     int at = begin;
     for (const RowSpan& d : r.done) {
@@ -282,22 +364,12 @@ class FilteredRows {
     const auto count = static_cast<std::size_t>(end);
     auto x = static_cast<std::size_t>(begin);
 #ifdef __SSE2__
-    for (; x + 4 <= count; x += 4) {
-      const Tap* t = &columns_[x];
-      if (t[0].far == t[0].near + 1 && t[1].far == t[1].near + 1 && t[2].far == t[2].near + 1 &&
-          t[3].far == t[3].near + 1) {
-        // Each pixel's two samples are neighbours: one 8-byte load fetches both.
-        const __m128i first = _mm_unpacklo_epi64(pair(in + t[0].near), pair(in + t[1].near));
-        const __m128i second = _mm_unpacklo_epi64(pair(in + t[2].near), pair(in + t[3].near));
-        const __m128i a = _mm_unpacklo_epi64(_mm_shuffle_epi32(first, 0x08), _mm_shuffle_epi32(second, 0x08));
-        const __m128i b = _mm_unpacklo_epi64(_mm_shuffle_epi32(first, 0x0D), _mm_shuffle_epi32(second, 0x0D));
-        store(a, b, &weights_[x * 4], out + x);
-        continue;
-      }
-      const __m128i a = _mm_set_epi32(static_cast<int>(in[t[3].near]), static_cast<int>(in[t[2].near]),
-                                      static_cast<int>(in[t[1].near]), static_cast<int>(in[t[0].near]));
-      const __m128i b = _mm_set_epi32(static_cast<int>(in[t[3].far]), static_cast<int>(in[t[2].far]),
-                                      static_cast<int>(in[t[1].far]), static_cast<int>(in[t[0].far]));
+    for (; paired_ && x + 4 <= count; x += 4) {
+      const int* p = &pairs_[x];
+      const __m128i first = _mm_unpacklo_epi64(pair(in + p[0]), pair(in + p[1]));
+      const __m128i second = _mm_unpacklo_epi64(pair(in + p[2]), pair(in + p[3]));
+      const __m128i a = _mm_unpacklo_epi64(_mm_shuffle_epi32(first, 0x08), _mm_shuffle_epi32(second, 0x08));
+      const __m128i b = _mm_unpacklo_epi64(_mm_shuffle_epi32(first, 0x0D), _mm_shuffle_epi32(second, 0x0D));
       store(a, b, &weights_[x * 4], out + x);
     }
 #endif
@@ -324,10 +396,48 @@ class FilteredRows {
   const PicturePixels& picture_;
   const std::vector<Tap>& columns_;
 #ifdef __SSE2__
+  // A picture one pixel wide has no neighbours to pair.
+  bool paired_ = false;
+  std::vector<int> pairs_;
   std::vector<Sint16> weights_;
 #endif
   std::array<Row, 2> rows_;
   unsigned clock_ = 0;
+};
+
+// For each picture column c of [first, first + count], the first frame column whose samples reach it
+// (far >= c) and the first that samples only columns from c on (near >= c), so that the columns a
+// picture row shows map to frame columns without a search on every row.
+class ColumnReach {
+ public:
+  ColumnReach(const std::vector<Tap>& columns, int first, int count)
+      : first_(first), reaching_(static_cast<std::size_t>(count) + 1), past_(static_cast<std::size_t>(count) + 1) {
+    std::size_t reaching = 0;
+    std::size_t past = 0;
+    for (int c = 0; c <= count; ++c) {
+      while (reaching < columns.size() && columns[reaching].far < first + c) {
+        ++reaching;
+      }
+      while (past < columns.size() && columns[past].near < first + c) {
+        ++past;
+      }
+      reaching_[static_cast<std::size_t>(c)] = static_cast<int>(reaching);
+      past_[static_cast<std::size_t>(c)] = static_cast<int>(past);
+    }
+  }
+
+  /// Picture columns outside [first, first + count] answer as its nearer end does.
+  [[nodiscard]] int reaching(int c) const { return reaching_[index(c)]; }
+  [[nodiscard]] int past(int c) const { return past_[index(c)]; }
+
+ private:
+  [[nodiscard]] std::size_t index(int c) const {
+    return static_cast<std::size_t>(std::clamp(c - first_, 0, static_cast<int>(past_.size()) - 1));
+  }
+
+  int first_;
+  std::vector<int> reaching_;
+  std::vector<int> past_;
 };
 
 // The pieces of a frame row that no cover hides.
@@ -444,7 +554,8 @@ void copy_scaled(const PicturePixels& picture, const SDL_Rect& from, SDL_Surface
   const std::vector<Tap> rows = taps(from.y, from.h, to.h, shown.y - to.y, shown.h);
   const bool plain = copies(picture, mod);
   const Uint32 fill = picture.opaque ? kAlpha : 0U;
-  FilteredRows filtered(picture, columns);
+  FilteredRows filtered(picture, columns, from.x, from.w);
+  const ColumnReach reach(columns, from.x, from.w);
   for (int y = 0; y < shown.h; ++y) {
     const Tap& row = rows[static_cast<std::size_t>(y)];
     int left = shown.x;
@@ -456,12 +567,8 @@ void copy_scaled(const PicturePixels& picture, const SDL_Rect& from, SDL_Surface
         continue;
       }
       // The frame columns that sample the used picture columns at all.
-      const auto first = std::partition_point(columns.begin(), columns.end(),
-                                              [&](const Tap& t) { return t.far < used->begin; });
-      const auto last =
-          std::partition_point(first, columns.end(), [&](const Tap& t) { return t.near < used->end; });
-      left = shown.x + static_cast<int>(first - columns.begin());
-      right = shown.x + static_cast<int>(last - columns.begin());
+      left = shown.x + reach.reaching(used->begin);
+      right = shown.x + reach.past(used->end);
       if (left >= right) {
         continue;
       }

@@ -48,8 +48,9 @@ constexpr double kOne = 1 << kFraction;
 }
 #endif
 
-// The sums of blend_copy's blend (SDL's own for a modulated, blended copy), with the share of the frame
-// pixel the turned rectangle covers as one more factor of the alpha.
+// The sums of blend_copy's blend (SDL's own for a modulated, blended copy, but for the one division of
+// the blended sum), with the share of the frame pixel the turned rectangle covers as one more factor of
+// the alpha.
 class Over {
  public:
   explicit Over(SDL_Color mod) : mod_(mod), tinted_(mod.r != 255 || mod.g != 255 || mod.b != 255) {}
@@ -66,8 +67,9 @@ class Over {
       src = (div255(((src >> 16U) & 0xFFU) * mod_.r) << 16U) | (div255(((src >> 8U) & 0xFFU) * mod_.g) << 8U) |
             div255((src & 0xFFU) * mod_.b);
     }
-    const Uint32 rb = div255_lanes((src & kLanes) * a) + div255_lanes((dst & kLanes) * (255U - a));
-    const Uint32 g = div255(((src >> 8U) & 0xFFU) * a) + div255(((dst >> 8U) & 0xFFU) * (255U - a));
+    const Uint32 keep = 255U - a;
+    const Uint32 rb = div255_lanes((src & kLanes) * a + (dst & kLanes) * keep);
+    const Uint32 g = div255(((src >> 8U) & 0xFFU) * a + ((dst >> 8U) & 0xFFU) * keep);
     dst = rb | (g << 8U);
   }
 
@@ -312,7 +314,7 @@ class Over4 {
       src = div255(_mm_mullo_epi16(src, colour_mod_));
     }
     const __m128i keep = _mm_sub_epi16(_mm_set1_epi16(255), a);
-    return _mm_add_epi16(div255(_mm_mullo_epi16(src, a)), div255(_mm_mullo_epi16(dst, keep)));
+    return div255(_mm_add_epi16(_mm_mullo_epi16(src, a), _mm_mullo_epi16(dst, keep)));
   }
 
   __m128i alpha_mod_;
