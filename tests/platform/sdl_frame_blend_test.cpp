@@ -147,6 +147,52 @@ TEST(FrameBlend, MatchesSdlsSoftwareRendererAndKeepsToTheClip) {
   }
 }
 
+// A picture's pixel over the frame is (src * a + dst * (255 - a)) / 255 rounded down in each channel,
+// after the alpha and colour are modulated (each rounded down): four pixels at a time and one at a time
+// alike (7 columns: one group of four and three left over), scaled or not, up to the largest sums.
+TEST(FrameBlend, BlendsEachChannelWithOneDivision) {
+  ASSERT_EQ(SDL_InitSubSystem(0), 0);
+  struct Case {
+    const char* name;
+    Uint32 src;
+    Uint32 dst;
+    SDL_Color mod;
+  };
+  const Case cases[] = {
+      {"half alpha: SDL's two divisions give one less red", 0x80C86432U, 0x00647D96U, {255, 255, 255, 255}},
+      {"faded and tinted", 0xC0F0A010U, 0x00102030U, {90, 200, 255, 170}},
+      {"white nearly whole over black", 0xFFFFFFFFU, 0x00000000U, {255, 255, 255, 254}},
+      {"black barely over white", 0x01000000U, 0x00FFFFFFU, {255, 255, 255, 255}},
+      {"opaque white over white", 0xFFFFFFFFU, 0x00FFFFFFU, {255, 255, 255, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Uint32 a = (c.src >> 24U) * c.mod.a / 255U;
+    const Uint32 mods[3] = {c.mod.b, c.mod.g, c.mod.r};
+    Uint32 want = 0;
+    for (int channel = 0; channel < 3; ++channel) {
+      const Uint32 shift = 8U * static_cast<Uint32>(channel);
+      const Uint32 s = ((c.src >> shift) & 255U) * mods[channel] / 255U;
+      const Uint32 d = (c.dst >> shift) & 255U;
+      want |= ((s * a + d * (255U - a)) / 255U) << shift;
+    }
+    const std::vector<Uint32> pixels(7 * 3, c.src);
+    const platform::PicturePixels picture{pixels.data(), 7 * 4, 7, 3, false};
+    for (const SDL_Rect& to : {SDL_Rect{10, 10, 7, 3}, SDL_Rect{10, 10, 11, 5}}) {
+      Surface frame(SDL_CreateRGBSurfaceWithFormat(0, kFrame, kFrame, 32, SDL_PIXELFORMAT_RGB888));
+      SDL_FillRect(frame.get(), nullptr, c.dst);
+      platform::blend_copy(picture, {0, 0, 7, 3}, frame.get(), to, {0, 0, kFrame, kFrame}, c.mod);
+      int wrong = 0;
+      for (int y = to.y; y < to.y + to.h; ++y) {
+        for (int x = to.x; x < to.x + to.w; ++x) {
+          wrong += (static_cast<const Uint32*>(frame->pixels)[y * kFrame + x] & 0xFFFFFFU) != want ? 1 : 0;
+        }
+      }
+      EXPECT_EQ(wrong, 0) << "drawn " << to.w << " x " << to.h << ", want " << std::hex << want;
+    }
+  }
+}
+
 TEST(FrameBlend, FillsColoursAsSdlsSoftwareRenderer) {
   ASSERT_EQ(SDL_InitSubSystem(0), 0);
   struct Fill {
