@@ -243,21 +243,34 @@ struct Tap {
 };
 
 std::vector<Tap> taps(int from_start, int from_size, int to_size, int first, int count) {
-  std::vector<Tap> out;
-  out.reserve(static_cast<std::size_t>(count));
-  for (int d = first; d < first + count; ++d) {
-    const std::int64_t fixed =
-        (static_cast<std::int64_t>(2 * d + 1) * from_size * 65536) / (2 * static_cast<std::int64_t>(to_size)) - 32768;
+  std::vector<Tap> out(static_cast<std::size_t>(count));
+  // (2d + 1) * from_size * 65536 / (2 * to_size) for each d, stepped by its quotient and remainder
+  // rather than divided afresh for every frame pixel.
+  const std::int64_t step = 2 * static_cast<std::int64_t>(from_size) * 65536;
+  const std::int64_t divisor = 2 * static_cast<std::int64_t>(to_size);
+  const std::int64_t step_quotient = step / divisor;
+  const std::int64_t step_remainder = step % divisor;
+  const std::int64_t start = static_cast<std::int64_t>(2 * first + 1) * from_size * 65536;
+  std::int64_t quotient = start / divisor;
+  std::int64_t remainder = start % divisor;
+  for (Tap& tap : out) {
+    const std::int64_t fixed = quotient - 32768;
+    quotient += step_quotient;
+    remainder += step_remainder;
+    if (remainder >= divisor) {
+      ++quotient;
+      remainder -= divisor;
+    }
     if (fixed <= 0) {
-      out.push_back({from_start, from_start, 0});
+      tap = {from_start, from_start, 0};
       continue;
     }
     const int index = static_cast<int>(fixed >> 16);
     if (index >= from_size - 1) {
-      out.push_back({from_start + from_size - 1, from_start + from_size - 1, 0});
+      tap = {from_start + from_size - 1, from_start + from_size - 1, 0};
       continue;
     }
-    out.push_back({from_start + index, from_start + index + 1, static_cast<Uint32>((fixed >> 9) & 0x7F)});
+    tap = {from_start + index, from_start + index + 1, static_cast<Uint32>((fixed >> 9) & 0x7F)};
   }
   return out;
 }
@@ -331,6 +344,12 @@ class FilteredRows {
       }
     }
     const Uint32* in = row_of(picture_, r.y);
+    // A row's pieces are asked for from left to right, so a new one mostly lies past all done.
+    if (r.done.empty() || begin > r.done.back().end) {
+      filter(in, r.pixels.data(), begin, end);
+      r.done.push_back({begin, end});
+      return;
+    }
     int at = begin;
     for (const RowSpan& d : r.done) {
       if (d.end <= at) {
