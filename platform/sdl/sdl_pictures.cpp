@@ -426,10 +426,8 @@ void SdlPictures::evict_all() {
   }
   pictures_.clear();
   tile_use_.clear();
-  for (auto& [path, scaled] : scaled_) {
-    if (scaled.picture.texture != nullptr) {
-      SDL_DestroyTexture(scaled.picture.texture);
-    }
+  for (auto& [path, sizes] : scaled_) {
+    drop(sizes);
   }
   scaled_.clear();
   spans_.clear();
@@ -455,14 +453,21 @@ const SdlPictures::Picture* SdlPictures::at_size(std::string_view path, int widt
   if (const Picture& own = get(path); own.width == width && own.height == height) {
     return own.texture != nullptr ? &own : nullptr;
   }
-  Scaled& scaled = scaled_[std::string(path)];
-  if (scaled.width != width || scaled.height != height) {
-    if (scaled.picture.texture != nullptr) {
-      SDL_DestroyTexture(scaled.picture.texture);
+  ScaledSizes& sizes = scaled_[std::string(path)];
+  ++size_asks_;
+  const auto same = std::find_if(sizes.begin(), sizes.end(),
+                                 [&](const Scaled& s) { return s.width == width && s.height == height; });
+  if (same == sizes.end()) {
+    Scaled& oldest = *std::min_element(sizes.begin(), sizes.end(),
+                                       [](const Scaled& a, const Scaled& b) { return a.used < b.used; });
+    if (oldest.picture.texture != nullptr) {
+      SDL_DestroyTexture(oldest.picture.texture);
     }
-    scaled = Scaled{width, height, true, {}};
+    oldest = Scaled{width, height, true, size_asks_, {}};
     return nullptr;
   }
+  Scaled& scaled = *same;
+  scaled.used = size_asks_;
   if (scaled.picture.texture == nullptr && scaled.asked) {
     const Picture& original = get(path);
     if (original.texture == nullptr || original.pixels.pixels == nullptr) {
@@ -472,6 +477,15 @@ const SdlPictures::Picture* SdlPictures::at_size(std::string_view path, int widt
     scaled.asked = false;
   }
   return scaled.picture.texture != nullptr ? &scaled.picture : nullptr;
+}
+
+void SdlPictures::drop(ScaledSizes& sizes) {
+  for (Scaled& scaled : sizes) {
+    if (scaled.picture.texture != nullptr) {
+      SDL_DestroyTexture(scaled.picture.texture);
+    }
+    scaled = Scaled{};
+  }
 }
 
 SdlPictures::Picture SdlPictures::scale_picture(const Picture& original, int width, int height) {
@@ -538,9 +552,7 @@ void SdlPictures::evict_old_tiles() {
       pictures_.erase(it);
     }
     if (const auto it = scaled_.find(oldest->first); it != scaled_.end()) {
-      if (it->second.picture.texture != nullptr) {
-        SDL_DestroyTexture(it->second.picture.texture);
-      }
+      drop(it->second);
       scaled_.erase(it);
     }
     spans_.erase(oldest->first);

@@ -9,6 +9,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <future>
@@ -86,8 +87,8 @@ class SdlPictures {
   /// On the software renderer, the picture for `path` scaled (filtered linearly) to `width` x `height`
   /// pixels, made once that size has been asked for twice in a row, so that a picture shown at one size
   /// frame after frame is copied pixel for pixel rather than stretched on every draw; null until then, on
-  /// other renderers, and for a missing picture; the picture itself when it has that size. One size per
-  /// picture is kept, the latest.
+  /// other renderers, and for a missing picture; the picture itself when it has that size. The two sizes
+  /// asked for last are kept per picture, so a card drawn at two sizes on one page is scaled once each.
   const Picture* at_size(std::string_view path, int width, int height);
   /// The wholly opaque run of each row of the picture for `path` (opaque_spans), worked out on the first
   /// ask; empty for a missing picture and on other renderers. The reference lasts until the next call.
@@ -109,8 +110,13 @@ class SdlPictures {
     int height = 0;
     // Whether the size has been asked for before (exact sizes: the picture is made on the second ask).
     bool asked = false;
+    // When the size was last asked for, on a count of calls to at_size.
+    std::uint64_t used = 0;
     Picture picture;
   };
+  static constexpr std::size_t kSizesKept = 2;
+  using ScaledSizes = std::array<Scaled, kSizesKept>;
+  static void drop(ScaledSizes& sizes);
 
   SDL_Renderer* renderer_;
   engine::PictureStore& store_;
@@ -121,7 +127,8 @@ class SdlPictures {
   /// When each kept map tile was last asked for, on a count of calls to get.
   std::unordered_map<std::string, std::uint64_t> tile_use_;
   std::uint64_t uses_ = 0;
-  std::unordered_map<std::string, Scaled> scaled_;
+  std::unordered_map<std::string, ScaledSizes> scaled_;
+  std::uint64_t size_asks_ = 0;
   std::unordered_map<std::string, std::vector<RowSpan>> spans_;
   PicturesAhead* ahead_ = nullptr;
 };

@@ -86,6 +86,13 @@ TEST_F(PicturesTest, APictureShownAtOneSizeTwiceInARowGetsACopyAtThatSize) {
   EXPECT_EQ(twice->width, 128);
   EXPECT_EQ(rgb(*twice, 10, 60), 0xFF0000U);
   EXPECT_EQ(rgb(*twice, 120, 3), 0x0000FFU);
+  EXPECT_EQ(pictures->at_size(path, 32, 16), half) << "the size before is still kept";
+  EXPECT_EQ(pictures->at_size(path, 128, 64), twice);
+
+  EXPECT_EQ(pictures->at_size(path, 96, 48), nullptr) << "a third size takes the place of the one used longest ago";
+  EXPECT_EQ(pictures->at_size(path, 96, 48)->width, 96);
+  EXPECT_EQ(pictures->at_size(path, 128, 64), twice);
+  EXPECT_EQ(pictures->at_size(path, 32, 16), nullptr) << "dropped, so it starts over";
 
   EXPECT_EQ(pictures->at_size("Texture/UI/absent", 10, 10), nullptr);
   EXPECT_EQ(pictures->at_size("Texture/UI/absent", 10, 10), nullptr) << "a missing picture has no copy";
