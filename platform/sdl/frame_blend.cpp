@@ -6,33 +6,16 @@
 #include <cstring>
 #include <vector>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include "platform/sdl/pixel_math.hpp"
 
 namespace platform {
 namespace {
 
-// Two 8-bit channels held in the low bytes of the two 16-bit halves of a word, so one multiply works
-// on both.
-constexpr Uint32 kLanes = 0x00FF00FFU;
-constexpr Uint32 kAlpha = 0xFF000000U;
-
-[[gnu::always_inline]] inline Uint32 div255(Uint32 x) { return (x + 1U + (x >> 8U)) >> 8U; }
-
-// x / 255 rounded down in each lane, exact for lanes up to 255 * 255.
-[[gnu::always_inline]] inline Uint32 div255_lanes(Uint32 x) {
-  return ((x + 0x00010001U + ((x >> 8U) & kLanes)) >> 8U) & kLanes;
-}
-
-// a + (b - a) * w / 128 rounded down, for every channel of two ARGB words; w in 0..127 (the precision of
-// SDL's own linear stretch).
-[[gnu::always_inline]] inline Uint32 lerp(Uint32 a, Uint32 b, Uint32 w) {
-  const Uint32 keep = 128U - w;
-  const Uint32 low = (((a & kLanes) * keep + (b & kLanes) * w) >> 7U) & kLanes;
-  const Uint32 high = ((((a >> 8U) & kLanes) * keep + ((b >> 8U) & kLanes) * w) >> 7U) & kLanes;
-  return low | (high << 8U);
-}
+using pixel::div255;
+using pixel::div255_lanes;
+using pixel::kAlpha;
+using pixel::kLanes;
+using pixel::lerp;
 
 // The same arithmetic as SDL's blitters for a blended fill, so a filled colour matches theirs.
 class Blend {
@@ -44,8 +27,7 @@ class Blend {
     if (a == 0) {
       return;
     }
-    src = (div255(((src >> 16U) & 0xFFU) * mod_.r) << 16U) | (div255(((src >> 8U) & 0xFFU) * mod_.g) << 8U) |
-          div255((src & 0xFFU) * mod_.b);
+    src = pixel::tinted(src, mod_);
     const Uint32 rb = div255_lanes((src & kLanes) * a) + div255_lanes((dst & kLanes) * (255U - a));
     const Uint32 g = div255(((src >> 8U) & 0xFFU) * a) + div255(((dst >> 8U) & 0xFFU) * (255U - a));
     dst = rb | (g << 8U);
@@ -80,13 +62,9 @@ class PictureBlend {
       return;
     }
     if constexpr (M::tinted) {
-      src = (div255(((src >> 16U) & 0xFFU) * mod_.r) << 16U) | (div255(((src >> 8U) & 0xFFU) * mod_.g) << 8U) |
-            div255((src & 0xFFU) * mod_.b);
+      src = pixel::tinted(src, mod_);
     }
-    const Uint32 keep = 255U - a;
-    const Uint32 rb = div255_lanes((src & kLanes) * a + (dst & kLanes) * keep);
-    const Uint32 g = div255(((src >> 8U) & 0xFFU) * a + ((dst >> 8U) & 0xFFU) * keep);
-    dst = rb | (g << 8U);
+    dst = pixel::blended(src, a, dst);
   }
 
  private:
@@ -133,9 +111,6 @@ class Blend4 {
   __m128i colour_mod_;
 };
 
-[[gnu::always_inline]] inline __m128i lerp4(__m128i a, __m128i b, __m128i w) {
-  return _mm_add_epi16(a, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(b, a), w), 7));
-}
 
 [[gnu::always_inline]] inline bool all_clear(__m128i pixels) {
   return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(pixels, 24), _mm_setzero_si128())) == 0xFFFF;
@@ -165,8 +140,8 @@ void blend_row_as(const Uint32* in, const Uint32* toward, Uint32 weight, Uint32 
       if (all_clear(_mm_or_si128(a, b))) {
         continue;
       }
-      blend4.over(lerp4(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), w),
-                  lerp4(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), w), out + x);
+      blend4.over(pixel::lerp16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), w),
+                  pixel::lerp16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), w), out + x);
     } else {
       if (all_clear(a)) {
         continue;
@@ -224,8 +199,8 @@ void lerp_row(const Uint32* in, const Uint32* toward, Uint32 weight, Uint32* out
   for (; x + 4 <= count; x += 4) {
     const __m128i a = load4(in + x);
     const __m128i b = load4(toward + x);
-    const __m128i low = lerp4(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), w);
-    const __m128i high = lerp4(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), w);
+    const __m128i low = pixel::lerp16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), w);
+    const __m128i high = pixel::lerp16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), w);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
   }
 #endif
@@ -406,8 +381,8 @@ class FilteredRows {
     const __m128i zero = _mm_setzero_si128();
     const __m128i w_low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w));
     const __m128i w_high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 8));
-    const __m128i low = lerp4(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), w_low);
-    const __m128i high = lerp4(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), w_high);
+    const __m128i low = pixel::lerp16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), w_low);
+    const __m128i high = pixel::lerp16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), w_high);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(low, high));
   }
 #endif

@@ -1,4 +1,4 @@
-// Index: pixel arithmetic (lerp, Over) - Mapping (frame pixels back into the unturned rectangle) -
+// Index: pixel arithmetic (Over) - Mapping (frame pixels back into the unturned rectangle) -
 // FillCut - spans of a row - sources (a picture, plain white) - Over4 (SSE2) - Rotator (a row's edge
 // pixels with their coverage, its inner run four pixels at a time) - the entry points.
 #include "platform/sdl/frame_rotate.hpp"
@@ -10,43 +10,24 @@
 #include <numbers>
 #include <utility>
 
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include "platform/sdl/pixel_math.hpp"
 
 namespace platform {
 namespace {
 
-constexpr Uint32 kLanes = 0x00FF00FFU;
-constexpr Uint32 kAlpha = 0xFF000000U;
+using pixel::div255;
+using pixel::kAlpha;
+using pixel::lerp;
+using pixel::lerp16;
+
 // Sample positions are fixed point with this many fraction bits; the top 8 of them weigh the filter.
 constexpr int kFraction = 16;
 constexpr double kOne = 1 << kFraction;
 
-[[gnu::always_inline]] inline Uint32 div255(Uint32 x) { return (x + 1U + (x >> 8U)) >> 8U; }
-
-[[gnu::always_inline]] inline Uint32 div255_lanes(Uint32 x) {
-  return ((x + 0x00010001U + ((x >> 8U) & kLanes)) >> 8U) & kLanes;
-}
-
-// a + (b - a) * w / 128 rounded down in every channel of two ARGB words, w in 0..127: the filter's
-// weights have 7 bits, so that the vector form's 16-bit products cannot overflow and both agree.
-[[gnu::always_inline]] inline Uint32 lerp(Uint32 a, Uint32 b, Uint32 w) {
-  const Uint32 keep = 128U - w;
-  const Uint32 low = (((a & kLanes) * keep + (b & kLanes) * w) >> 7U) & kLanes;
-  const Uint32 high = ((((a >> 8U) & kLanes) * keep + ((b >> 8U) & kLanes) * w) >> 7U) & kLanes;
-  return low | (high << 8U);
-}
 
 // The weight of a fixed-point position's fraction.
 [[gnu::always_inline]] inline Uint32 weight(std::int32_t at) { return (static_cast<Uint32>(at) >> 9U) & 0x7FU; }
 
-#ifdef __SSE2__
-// lerp on 16-bit lanes.
-[[gnu::always_inline]] inline __m128i lerp16(__m128i a, __m128i b, __m128i w) {
-  return _mm_add_epi16(a, _mm_srai_epi16(_mm_mullo_epi16(_mm_sub_epi16(b, a), w), 7));
-}
-#endif
 
 // The sums of blend_copy's blend (SDL's own for a modulated, blended copy, but for the one division of
 // the blended sum), with the share of the frame pixel the turned rectangle covers as one more factor of
@@ -64,13 +45,9 @@ class Over {
       return;
     }
     if (tinted_) {
-      src = (div255(((src >> 16U) & 0xFFU) * mod_.r) << 16U) | (div255(((src >> 8U) & 0xFFU) * mod_.g) << 8U) |
-            div255((src & 0xFFU) * mod_.b);
+      src = pixel::tinted(src, mod_);
     }
-    const Uint32 keep = 255U - a;
-    const Uint32 rb = div255_lanes((src & kLanes) * a + (dst & kLanes) * keep);
-    const Uint32 g = div255(((src >> 8U) & 0xFFU) * a + ((dst >> 8U) & 0xFFU) * keep);
-    dst = rb | (g << 8U);
+    dst = pixel::blended(src, a, dst);
   }
 
  private:

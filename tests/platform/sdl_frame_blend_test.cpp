@@ -16,24 +16,15 @@
 #include <vector>
 
 #include "platform/sdl/frame_blend.hpp"
+#include "support/noise_frame.hpp"
 
 namespace {
 
 constexpr int kFrame = 300;
 
-struct SurfaceFree {
-  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-};
-using Surface = std::unique_ptr<SDL_Surface, SurfaceFree>;
+using test_support::Surface;
 
-Surface frame_with_noise() {
-  Surface f(SDL_CreateRGBSurfaceWithFormat(0, kFrame, kFrame, 32, SDL_PIXELFORMAT_RGB888));
-  auto* px = static_cast<Uint32*>(f->pixels);
-  for (int i = 0; i < kFrame * kFrame; ++i) {
-    px[i] = (static_cast<Uint32>(i) * 2654435761U) & 0xFFFFFFU;
-  }
-  return f;
-}
+Surface frame_with_noise() { return test_support::frame_with_noise(kFrame); }
 
 Uint32 picture_pixel(int x, int y) {
   Uint32 a = static_cast<Uint32>((x * 7 + y * 3) % 300);

@@ -22,24 +22,15 @@
 #include "platform/sdl/sdl_canvas.hpp"
 #include "platform/sdl/sdl_pictures.hpp"
 #include "platform/sdl/sdl_text.hpp"
+#include "support/noise_frame.hpp"
 
 namespace {
 
 constexpr int kFrame = 64;
 
-struct SurfaceFree {
-  void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-};
-using Surface = std::unique_ptr<SDL_Surface, SurfaceFree>;
+using test_support::Surface;
 
-Surface frame_with_noise() {
-  Surface f(SDL_CreateRGBSurfaceWithFormat(0, kFrame, kFrame, 32, SDL_PIXELFORMAT_RGB888));
-  auto* px = static_cast<Uint32*>(f->pixels);
-  for (int i = 0; i < kFrame * kFrame; ++i) {
-    px[i] = (static_cast<Uint32>(i) * 2654435761U) & 0xFFFFFFU;
-  }
-  return f;
-}
+Surface frame_with_noise() { return test_support::frame_with_noise(kFrame); }
 
 Uint32 pixel(const SDL_Surface* s, int x, int y) {
   return reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch)[x];
