@@ -589,15 +589,23 @@ bool can_blend_into(const SDL_Surface* frame) {
   return frame->pixels != nullptr && frame->format->format == SDL_PIXELFORMAT_RGB888;
 }
 
-std::vector<RowSpan> opaque_spans(const PicturePixels& picture) {
+namespace {
+
+// One span for each row of `picture`: the whole row when the picture is opaque, else `span_of(row)`.
+template <class SpanOf>
+std::vector<RowSpan> row_spans(const PicturePixels& picture, SpanOf span_of) {
   std::vector<RowSpan> spans(static_cast<std::size_t>(picture.height));
   for (int y = 0; y < picture.height; ++y) {
-    RowSpan& best = spans[static_cast<std::size_t>(y)];
-    if (picture.opaque) {
-      best = {0, picture.width};
-      continue;
-    }
-    const Uint32* row = row_of(picture, y);
+    spans[static_cast<std::size_t>(y)] = picture.opaque ? RowSpan{0, picture.width} : span_of(row_of(picture, y));
+  }
+  return spans;
+}
+
+}  // namespace
+
+std::vector<RowSpan> opaque_spans(const PicturePixels& picture) {
+  return row_spans(picture, [&picture](const Uint32* row) {
+    RowSpan best;
     int run = 0;
     for (int x = 0; x <= picture.width; ++x) {
       if (x < picture.width && (row[x] & kAlpha) == kAlpha) {
@@ -609,19 +617,12 @@ std::vector<RowSpan> opaque_spans(const PicturePixels& picture) {
       }
       run = 0;
     }
-  }
-  return spans;
+    return best;
+  });
 }
 
 std::vector<RowSpan> shown_spans(const PicturePixels& picture) {
-  std::vector<RowSpan> spans(static_cast<std::size_t>(picture.height));
-  for (int y = 0; y < picture.height; ++y) {
-    RowSpan& span = spans[static_cast<std::size_t>(y)];
-    if (picture.opaque) {
-      span = {0, picture.width};
-      continue;
-    }
-    const Uint32* row = row_of(picture, y);
+  return row_spans(picture, [&picture](const Uint32* row) {
     int begin = 0;
     while (begin < picture.width && (row[begin] & kAlpha) == 0) {
       ++begin;
@@ -630,9 +631,8 @@ std::vector<RowSpan> shown_spans(const PicturePixels& picture) {
     while (end > begin && (row[end - 1] & kAlpha) == 0) {
       --end;
     }
-    span = {begin, end};
-  }
-  return spans;
+    return RowSpan{begin, end};
+  });
 }
 
 void blend_copy(const PicturePixels& picture, const SDL_Rect& from, SDL_Surface* frame, const SDL_Rect& to,

@@ -377,34 +377,39 @@ class Rotator {
     dv = static_cast<std::int32_t>(std::llround(map_.s * sy_ * kOne));
   }
 
-  // Whether column x, reached by stepping from column `from`, reads inside the picture.
-  bool readable(int y, int from, int x) const {
-    double qx = 0.0;
-    double qy = 0.0;
-    map_.at(from, y, qx, qy);
+  // Where a row's walk through the picture starts at frame column x, and its step per column.
+  struct Walk {
     std::int32_t u = 0;
     std::int32_t v = 0;
-    source_at(qx, qy, u, v);
     std::int32_t du = 0;
     std::int32_t dv = 0;
-    steps(du, dv);
-    const std::int64_t uu = u + static_cast<std::int64_t>(du) * (x - from);
-    const std::int64_t vv = v + static_cast<std::int64_t>(dv) * (x - from);
+  };
+  Walk walk_from(int x, int y) const {
+    double qx = 0.0;
+    double qy = 0.0;
+    map_.at(x, y, qx, qy);
+    Walk w;
+    source_at(qx, qy, w.u, w.v);
+    steps(w.du, w.dv);
+    return w;
+  }
+
+  // Whether column x, reached by stepping from column `from`, reads inside the picture.
+  bool readable(int y, int from, int x) const {
+    const Walk w = walk_from(from, y);
+    const std::int64_t uu = w.u + static_cast<std::int64_t>(w.du) * (x - from);
+    const std::int64_t vv = w.v + static_cast<std::int64_t>(w.dv) * (x - from);
     const std::int64_t max_u = static_cast<std::int64_t>(source_.width() - 1) << kFraction;
     const std::int64_t max_v = static_cast<std::int64_t>(source_.height() - 1) << kFraction;
     return uu >= 0 && vv >= 0 && uu < max_u && vv < max_v;
   }
 
   void run(int y, int first, int last, Uint32* out) const {
-    double qx = 0.0;
-    double qy = 0.0;
-    map_.at(first, y, qx, qy);
-    std::int32_t u = 0;
-    std::int32_t v = 0;
-    source_at(qx, qy, u, v);
-    std::int32_t du = 0;
-    std::int32_t dv = 0;
-    steps(du, dv);
+    Walk w = walk_from(first, y);
+    std::int32_t& u = w.u;
+    std::int32_t& v = w.v;
+    const std::int32_t du = w.du;
+    const std::int32_t dv = w.dv;
     int x = first;
 #ifdef __SSE2__
     const __m128i alphas = _mm_set1_epi32(static_cast<int>(kAlpha));
