@@ -27,6 +27,7 @@
 #include "platform/host/host_factory.hpp"
 #include "platform/http/curl_http_client.hpp"
 #include "platform/locale/system_language.hpp"
+#include "platform/process/session_bus.hpp"
 #include "platform/sdl/letterbox.hpp"
 #include "platform/sdl/sdl_display.hpp"
 #include "platform/store/data_dir.hpp"
@@ -238,6 +239,9 @@ void register_readouts(platform::Readouts& readouts) {
 }
 
 int run_checked(const platform::Options& options) {
+  if (!options.headless && platform::keep_session_bus_from_launching()) {
+    engine::log_line("no D-Bus session bus: none is launched for the window's input methods");
+  }
   DeploymentSettings settings = read_settings(options);
   const AssetDirs assets = locate_assets();
   try {

@@ -16,8 +16,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/host/host_protocol.hpp"
-
-extern char** environ;
+#include "platform/process/session_bus.hpp"
 
 namespace platform {
 
@@ -91,7 +90,8 @@ ExecHost::ExecHost(const std::string& command, int stall_ms) : stall_ms_(stall_m
   std::string flag = "-c";
   std::string text = command;
   char* argv[] = {shell.data(), flag.data(), text.data(), nullptr};
-  const int error = ::posix_spawn(&pid_, "/bin/sh", &actions, &attributes, argv, environ);
+  std::vector<char*> environment = child_environment();
+  const int error = ::posix_spawn(&pid_, "/bin/sh", &actions, &attributes, argv, environment.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   ::close(input[0]);
