@@ -9,7 +9,6 @@
 // opaque middle, the glow's half-size art serving the small window). The pictures are made in memory for
 // the run, so the benchmark needs no built assets.
 #include <SDL.h>
-#include <SDL_image.h>
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -29,6 +28,7 @@
 #include "engine/scene/scene_tree.hpp"
 #include "engine/ui/resources.hpp"
 #include "engine/ui/widgets.hpp"
+#include "platform/sdl/picture_codec.hpp"
 #include "platform/sdl/sdl_display.hpp"
 
 namespace {
@@ -90,9 +90,7 @@ void save_art(const fs::path& file, int w, int h, Art art) {
       row[x] = art == Art::glow ? (a << 24U) | 0x27C068U : (a << 24U) | (shade / 2 << 16U) | (shade << 8U) | 255U;
     }
   }
-  if (IMG_SavePNG(s.get(), file.c_str()) != 0) {
-    throw std::runtime_error(IMG_GetError());
-  }
+  platform::write_png(*s, file);
 }
 
 // The page's pictures, written once for the whole run and removed at its end.

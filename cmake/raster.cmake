@@ -1,5 +1,5 @@
-# Build-time rasterisation of pictures with rsvg-convert (SDL2_image's own SVG reader ignores <use>
-# and <marker>, which the flags and some of our art rely on). One custom command per picture, so Ninja
+# Build-time rasterisation of pictures with rsvg-convert, which draws the <use> and <marker> elements
+# the flags and some of our art rely on. One custom command per picture, so Ninja
 # renders them in parallel and a rebuild redoes only the pictures whose SVG changed.
 #
 #   vpnui_rasterise(<list> <svg> <png> [SIZE <width> <height>] [ZOOM <factor>])

@@ -2,7 +2,6 @@
 #include "platform/sdl/sdl_display.hpp"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <poll.h>
 
 #include <climits>
@@ -22,6 +21,7 @@
 #include "platform/sdl/fd_waker.hpp"
 #include "platform/sdl/font_finder.hpp"
 #include "platform/sdl/letterbox.hpp"
+#include "platform/sdl/picture_codec.hpp"
 #include "platform/sdl/renderer_choice.hpp"
 #include "platform/sdl/sdl_canvas.hpp"
 #include "platform/sdl/sdl_pictures.hpp"
@@ -113,10 +113,12 @@ void save_png(SDL_Surface* surface, const std::filesystem::path& file) {
   // Written beside the target and renamed, so a failed write never leaves half a picture under its name.
   std::filesystem::path part = file;
   part += ".part";
-  if (IMG_SavePNG(surface, part.c_str()) != 0) {
+  try {
+    write_png(*surface, part);
+  } catch (const PictureWriteError& e) {
     std::error_code ignored;
     std::filesystem::remove(part, ignored);
-    throw DisplayError("screenshot " + file.string() + " could not be written: " + IMG_GetError());
+    throw DisplayError("screenshot " + file.string() + " could not be written: " + e.what());
   }
   std::error_code ec;
   std::filesystem::rename(part, file, ec);

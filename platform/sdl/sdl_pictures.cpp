@@ -1,6 +1,5 @@
 #include "platform/sdl/sdl_pictures.hpp"
 
-#include <SDL_image.h>
 #include <png.h>
 
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "engine/core/bounded_file.hpp"
+#include "platform/sdl/picture_codec.hpp"
 
 namespace platform {
 namespace {
@@ -30,7 +30,7 @@ const Uint8* row_of(const SDL_Surface* s, int y) {
   return static_cast<const Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch;
 }
 
-// PNG pictures decode to bytes R, G, B (and A); these are the layouts worth a loop of their own, since
+// Pictures decode to bytes R, G, B (and A); these are the layouts worth a loop of their own, since
 // SDL's general conversion takes several milliseconds for a full-screen picture.
 bool is_rgb24(const SDL_Surface* s) { return s->format->format == SDL_PIXELFORMAT_RGB24; }
 bool is_rgba32(const SDL_Surface* s) { return s->format->format == SDL_PIXELFORMAT_RGBA32; }
@@ -213,17 +213,6 @@ FileAtScale file_for(std::string_view path, const std::filesystem::path& file, f
   return {file, 1.0F};
 }
 
-// A PNG file's bytes decoded, brought to a byte layout whose opacity can be read; null when SDL_image
-// cannot decode them (IMG_GetError says why).
-SurfacePtr decode(const std::string& bytes) {
-  SurfacePtr decoded(IMG_Load_RW(SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size())), 1));
-  if (decoded && !is_rgb24(decoded.get()) && !is_rgba32(decoded.get())) {
-    // Palettes, grey levels and the like: brought to 32 bits first.
-    decoded.reset(SDL_ConvertSurfaceFormat(decoded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
-  }
-  return decoded;
-}
-
 // A PNG file's rows read by libpng straight into a picture's pixels, for files whose rows need no
 // conversion beyond a byte swap: 8-bit RGB without transparency or interlacing, the form the build writes
 // full-screen backgrounds in. Decoding whole first would hold a full-size copy (6 MiB for a background at
@@ -365,7 +354,8 @@ PicturesAhead::PicturesAhead(engine::PictureStore& store, const std::vector<std:
     std::vector<std::pair<std::string, Surface>> prepared;
     for (const auto& [path, file] : files) {
       try {
-        const SurfacePtr decoded = decode(engine::read_bounded_file(file.file));
+        const DecodedPicture decoding = decode_picture(engine::read_bounded_file(file.file));
+        const CodecSurface& decoded = decoding.surface;
         if (!decoded) {
           continue;
         }
@@ -567,6 +557,7 @@ SdlPictures::Picture SdlPictures::load(std::string_view path) {
   }
   // A picture made ahead is already in its final form; its pixels are copied as they are.
   SurfacePtr decoded(ahead_ != nullptr && software_ ? ahead_->take(path, scale_, opaque_format_).release() : nullptr);
+  std::string fault;
   const bool made_ahead = decoded != nullptr;
   const FileAtScale file = software_ ? file_for(path, source.file, scale_) : FileAtScale{source.file, 1.0F};
   if (!made_ahead) {
@@ -581,7 +572,6 @@ SdlPictures::Picture SdlPictures::load(std::string_view path) {
       PngRows rows(bytes);
       if (rows.plain_rgb() && kept_size(rows.width(), scale_ / file.scale) == rows.width() &&
           kept_size(rows.height(), scale_ / file.scale) == rows.height()) {
-        std::string fault;
         Picture picture = read_opaque_rows(renderer_, opaque_format_, rows, fault);
         if (picture.texture == nullptr) {
           store_.report_unreadable(path, fault);
@@ -589,10 +579,12 @@ SdlPictures::Picture SdlPictures::load(std::string_view path) {
         return picture;
       }
     }
-    decoded = decode(bytes);
+    DecodedPicture decoding = decode_picture(bytes);
+    decoded.reset(decoding.surface.release());
+    fault = std::move(decoding.fault);
   }
   if (!decoded) {
-    store_.report_unreadable(path, IMG_GetError());
+    store_.report_unreadable(path, fault);
     return {};
   }
   Picture picture;

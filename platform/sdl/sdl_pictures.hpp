@@ -1,5 +1,5 @@
-// Pictures as renderer textures: each resource path is decoded once (PNG through SDL2_image, or on the
-// software renderer, for plain RGB files kept at their own size, row by row into the texture through
+// Pictures as renderer textures: each resource path is decoded once (PNG or JPEG by picture_codec, or on
+// the software renderer, for plain RGB files kept at their own size, row by row into the texture through
 // libpng; from the file read whole by the bounded reader: a tile cache's files come from a folder outside
 // the program),
 // converted once to the frame's pixel format (opaque pictures) or to 32-bit with alpha, and kept until

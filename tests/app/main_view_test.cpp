@@ -3,7 +3,6 @@
 // readouts and the start of the page; and the look of the home page in its three states and of the pages
 // it opens, drawn by the real headless renderer and checked by pixel colour at known points.
 #include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,6 +17,7 @@
 #include "engine/ui/resources.hpp"
 #include "app_fixture.hpp"
 #include "platform/sdl/sdl_display.hpp"
+#include "support/png_fixture.hpp"
 
 namespace {
 
@@ -295,7 +295,7 @@ std::ostream& operator<<(std::ostream& os, const Pixel& p) { return os << "rgb("
 class Picture {
  public:
   explicit Picture(const std::filesystem::path& file) {
-    const Surface loaded(IMG_Load(file.c_str()), SDL_FreeSurface);
+    const Surface loaded(test_png::load(file).release(), SDL_FreeSurface);
     if (loaded) {
       surface_.reset(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
     }

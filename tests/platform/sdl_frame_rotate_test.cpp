@@ -3,7 +3,6 @@
 // angles must cover the turned rectangle with smooth edges; a fill is cut in the picture's own frame; and
 // nothing outside the clip changes.
 #include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -23,6 +22,7 @@
 #include "platform/sdl/sdl_pictures.hpp"
 #include "platform/sdl/sdl_text.hpp"
 #include "support/noise_frame.hpp"
+#include "support/png_fixture.hpp"
 
 namespace {
 
@@ -241,7 +241,7 @@ TEST(FrameRotate, SdlsOwnPathTurnsTheSameWay) {
   const SDL_Rect right{20, 0, 20, 20};
   SDL_FillRect(art.get(), &left, 0xFFFF0000U);
   SDL_FillRect(art.get(), &right, 0xFF0000FFU);
-  ASSERT_EQ(IMG_SavePNG(art.get(), (dir / "ui" / "halves.png").c_str()), 0);
+  ASSERT_EQ(test_png::save(*art, (dir / "ui" / "halves.png")), "");
   Surface frame(SDL_CreateRGBSurfaceWithFormat(0, kFrame, kFrame, 32, SDL_PIXELFORMAT_ARGB8888));
   ASSERT_FALSE(platform::can_blend_into(frame.get()));
   SDL_Renderer* renderer = SDL_CreateSoftwareRenderer(frame.get());

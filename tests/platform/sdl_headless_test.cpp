@@ -1,5 +1,4 @@
 #include <SDL.h>
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 #include "engine/ui/widgets.hpp"
 #include "platform/sdl/font_finder.hpp"
 #include "platform/sdl/sdl_display.hpp"
+#include "support/png_fixture.hpp"
 
 namespace {
 
@@ -44,14 +44,14 @@ void save_picture(const fs::path& file, int w, int h, Uint32 argb) {
   SurfacePtr s(SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888));
   ASSERT_TRUE(s);
   SDL_FillRect(s.get(), nullptr, argb);
-  ASSERT_EQ(IMG_SavePNG(s.get(), file.c_str()), 0) << IMG_GetError();
+  ASSERT_EQ(test_png::save(*s, file), "");
 }
 
 // A screenshot read back; pixels are looked at in design units, which are pixels headless.
 class Shot {
  public:
   explicit Shot(const fs::path& file) {
-    SurfacePtr loaded(IMG_Load(file.c_str()));
+    SurfacePtr loaded(test_png::load(file).release());
     if (loaded) {
       surface_.reset(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
     }
@@ -327,7 +327,7 @@ TEST_F(HeadlessTest, ATurnedPictureIsDrawnTurnedAndLeavesNothingBehindWhenItTurn
   const SDL_Rect right{100, 0, 100, 100};
   SDL_FillRect(art.get(), &left, 0xFFFF0000U);
   SDL_FillRect(art.get(), &right, 0xFF0000FFU);
-  ASSERT_EQ(IMG_SavePNG(art.get(), (dir / "assets" / "ui" / "halves.png").c_str()), 0);
+  ASSERT_EQ(test_png::save(*art, (dir / "assets" / "ui" / "halves.png")), "");
   Image& halves = picture(*root, {-200, 300}, {200, 100}, "Texture/UI/halves");
   halves.set_rotation(90.0F);
   Image& diamond = solid(*root, {250, -300}, {200, 200}, {0, 1, 0, 1});
@@ -385,7 +385,7 @@ void save_pattern(const fs::path& file, int w, int h) {
       row[x] = (0x80U | (v >> 25U)) << 24U | (v & 0xFFFFFFU);
     }
   }
-  ASSERT_EQ(IMG_SavePNG(s.get(), file.c_str()), 0) << IMG_GetError();
+  ASSERT_EQ(test_png::save(*s, file), "");
 }
 
 TEST_F(HeadlessTest, FillsDrawnStepByStepLookTheSameAsDrawnWhole) {

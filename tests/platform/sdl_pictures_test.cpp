@@ -1,5 +1,4 @@
 #include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include "engine/core/log.hpp"
 #include "engine/ui/resources.hpp"
 #include "platform/sdl/sdl_pictures.hpp"
+#include "support/png_fixture.hpp"
 
 namespace {
 
@@ -42,7 +42,7 @@ class PicturesTest : public ::testing::Test {
     SDL_Rect right{32, 0, 32, 32};
     SDL_FillRect(art.get(), &left, 0xFFFF0000U);
     SDL_FillRect(art.get(), &right, 0xFF0000FFU);
-    ASSERT_EQ(IMG_SavePNG(art.get(), (dir / "ui" / "halves.png").c_str()), 0);
+    ASSERT_EQ(test_png::save(*art, (dir / "ui" / "halves.png")), "");
     frame.reset(SDL_CreateRGBSurfaceWithFormat(0, 200, 200, 32, SDL_PIXELFORMAT_RGB888));
     renderer.reset(SDL_CreateSoftwareRenderer(frame.get()));
     ASSERT_TRUE(renderer);
@@ -148,7 +148,7 @@ TEST_F(PicturesTest, PicturesKeptAtTheWindowsScaleMatchSdlsLinearStretch) {
     std::unique_ptr<SDL_Surface, SurfaceDeleter> saved(SDL_ConvertSurfaceFormat(art.get(), c.format, 0));
     ASSERT_TRUE(saved);
     const std::string name = std::string("Texture/UI/") + c.name;
-    ASSERT_EQ(IMG_SavePNG(saved.get(), (dir / "ui" / (std::string(c.name) + ".png")).c_str()), 0);
+    ASSERT_EQ(test_png::save(*saved, (dir / "ui" / (std::string(c.name) + ".png"))), "");
 
     platform::SdlPictures reduced_pictures(renderer.get(), *store, SDL_PIXELFORMAT_RGB888, c.scale);
     const platform::SdlPictures::Picture& reduced = reduced_pictures.get(name);
@@ -189,7 +189,7 @@ TEST_F(PicturesTest, PlainRgbFilesReadRowByRowMatchTheWholeDecode) {
   for (const auto& [name, format] : {std::pair{"plain", SDL_PIXELFORMAT_RGB24}, std::pair{"with_alpha", SDL_PIXELFORMAT_ABGR8888}}) {
     std::unique_ptr<SDL_Surface, SurfaceDeleter> saved(SDL_ConvertSurfaceFormat(art.get(), format, 0));
     ASSERT_TRUE(saved);
-    ASSERT_EQ(IMG_SavePNG(saved.get(), (dir / "ui" / (std::string(name) + ".png")).c_str()), 0);
+    ASSERT_EQ(test_png::save(*saved, (dir / "ui" / (std::string(name) + ".png"))), "");
   }
   const platform::SdlPictures::Picture plain = pictures->get("Texture/UI/plain");
   const platform::SdlPictures::Picture& whole = pictures->get("Texture/UI/with_alpha");

@@ -1,5 +1,4 @@
 #include <SDL.h>
-#include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -17,6 +16,7 @@
 #include "engine/ui/resources.hpp"
 #include "engine/ui/widgets.hpp"
 #include "platform/sdl/sdl_display.hpp"
+#include "support/png_fixture.hpp"
 
 namespace {
 
@@ -182,7 +182,7 @@ TEST_F(WindowTest, AResizeFitsTheFrameToTheNewSizeAndAsksForAShowAtOnce) {
 
     const fs::path file = fs::temp_directory_path() / ("vpnui-resized-" + std::to_string(getpid()) + ".png");
     display->screenshot(engine.tree(), file);
-    SDL_Surface* shot = IMG_Load(file.c_str());
+    SDL_Surface* shot = test_png::load(file).release();
     ASSERT_NE(shot, nullptr);
     EXPECT_EQ(shot->w, row.frame_width);
     EXPECT_EQ(shot->h, row.frame_height);
@@ -304,7 +304,7 @@ TEST_F(WindowTest, AScreenshotOfTheWindowShowsTheFrameAtItsSize) {
   frame();
   const fs::path file = fs::temp_directory_path() / ("vpnui-window-" + std::to_string(getpid()) + ".png");
   display->screenshot(engine.tree(), file);
-  SDL_Surface* loaded = IMG_Load(file.c_str());
+  SDL_Surface* loaded = test_png::load(file).release();
   ASSERT_NE(loaded, nullptr);
   SDL_Surface* shot = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
   SDL_FreeSurface(loaded);

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +14,8 @@
 #include <sstream>
 #include <string>
 #include <utility>
+
+#include "support/png_fixture.hpp"
 
 namespace {
 
@@ -50,7 +51,7 @@ protected:
       }
     }
     const fs::path file = dir_ / "zoom.png";
-    EXPECT_EQ(IMG_SavePNG(picture.get(), file.c_str()), 0) << IMG_GetError();
+    EXPECT_EQ(test_png::save(*picture, file), "");
     return file;
   }
 
@@ -88,8 +89,8 @@ TEST_F(CutTilesTest, EachTileHoldsThePixelsOfItsColumnXAndRowY) {
   for (int x = 0; x < 2; ++x) {
     for (int y = 0; y < 2; ++y) {
       SCOPED_TRACE("tile 1/" + std::to_string(x) + "/" + std::to_string(y));
-      const Surface loaded{IMG_Load((tiles / "1" / std::to_string(x) / (std::to_string(y) + ".png")).c_str())};
-      ASSERT_TRUE(loaded) << IMG_GetError();
+      const test_png::Surface loaded = test_png::load(tiles / "1" / std::to_string(x) / (std::to_string(y) + ".png"));
+      ASSERT_TRUE(loaded);
       ASSERT_EQ(loaded->w, 256);
       ASSERT_EQ(loaded->h, 256);
       const Surface tile{SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0)};

@@ -7,17 +7,16 @@
 // Any fault (an unreadable picture, a size that is not that of the zoom, a tile that cannot be written)
 // ends the run with a one-line error and exit status 1; each tile is written to a side file and renamed,
 // so a failed run never leaves a tile that looks finished.
-#include <SDL.h>
-#include <SDL_image.h>
+#include <png.h>
 
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -26,24 +25,7 @@ namespace fs = std::filesystem;
 constexpr int kTileSide = 256;
 // Zoom 7 is already a 32768-pixel square, more than the renderer draws in one picture.
 constexpr int kMaxZoom = 6;
-
-struct SurfaceFree {
-  void operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
-};
-using Surface = std::unique_ptr<SDL_Surface, SurfaceFree>;
-
-/// The image library's session: PNG reading and writing for the lifetime of the run.
-class PngSession {
-public:
-  PngSession() {
-    if ((IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0) {
-      throw std::runtime_error(std::string("PNG support unavailable: ") + IMG_GetError());
-    }
-  }
-  ~PngSession() { IMG_Quit(); }
-  PngSession(const PngSession&) = delete;
-  PngSession& operator=(const PngSession&) = delete;
-};
+constexpr int kChannels = 4;
 
 int parse_zoom(std::string_view text) {
   int zoom = -1;
@@ -55,52 +37,53 @@ int parse_zoom(std::string_view text) {
   return zoom;
 }
 
-/// The zoom's picture in 32-bit RGBA, whatever layout the file was stored in.
-Surface load_zoom_picture(const fs::path& file, int side) {
-  Surface loaded{IMG_Load(file.c_str())};
-  if (!loaded) {
-    throw std::runtime_error(file.string() + ": cannot read the picture: " + IMG_GetError());
+/// The zoom's picture in 8-bit RGBA rows of `side` pixels, whatever layout the file was stored in.
+std::vector<png_byte> load_zoom_picture(const fs::path& file, int side) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (png_image_begin_read_from_file(&image, file.c_str()) == 0) {
+    throw std::runtime_error(file.string() + ": cannot read the picture: " + image.message);
   }
-  if (loaded->w != side || loaded->h != side) {
-    throw std::runtime_error(file.string() + ": " + std::to_string(loaded->w) + " x " + std::to_string(loaded->h) +
-                             " pixels where the zoom needs " + std::to_string(side) + " x " + std::to_string(side));
+  if (image.width != static_cast<png_uint_32>(side) || image.height != static_cast<png_uint_32>(side)) {
+    const std::string size = std::to_string(image.width) + " x " + std::to_string(image.height);
+    png_image_free(&image);
+    throw std::runtime_error(file.string() + ": " + size + " pixels where the zoom needs " + std::to_string(side) +
+                             " x " + std::to_string(side));
   }
-  if (loaded->format->format == SDL_PIXELFORMAT_RGBA32) {
-    return loaded;
+  image.format = PNG_FORMAT_RGBA;
+  std::vector<png_byte> pixels(PNG_IMAGE_SIZE(image));
+  if (png_image_finish_read(&image, nullptr, pixels.data(), 0, nullptr) == 0) {
+    throw std::runtime_error(file.string() + ": cannot read the picture: " + image.message);
   }
-  Surface rgba{SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_RGBA32, 0)};
-  if (!rgba) {
-    throw std::runtime_error(file.string() + ": cannot convert the picture to RGBA: " + SDL_GetError());
-  }
-  return rgba;
+  return pixels;
 }
 
-void write_tile(SDL_Surface& picture, int x, int y, const fs::path& file) {
-  auto* const corner = static_cast<Uint8*>(picture.pixels) + static_cast<std::ptrdiff_t>(y) * kTileSide * picture.pitch +
-                       static_cast<std::ptrdiff_t>(x) * kTileSide * picture.format->BytesPerPixel;
-  // A view into the zoom's pixels, not a copy: the tile shares the picture's rows.
-  const Surface tile{SDL_CreateRGBSurfaceWithFormatFrom(corner, kTileSide, kTileSide, picture.format->BitsPerPixel,
-                                                        picture.pitch, picture.format->format)};
-  if (!tile) {
-    throw std::runtime_error(file.string() + ": cannot make the tile: " + SDL_GetError());
-  }
+void write_tile(const std::vector<png_byte>& picture, int side, int x, int y, const fs::path& file) {
+  // The tile is written straight from the zoom's rows: its first pixel, and the zoom's row stride.
+  const png_byte* corner = picture.data() + (static_cast<std::ptrdiff_t>(y) * kTileSide * side +
+                                             static_cast<std::ptrdiff_t>(x) * kTileSide) * kChannels;
+  png_image tile{};
+  tile.version = PNG_IMAGE_VERSION;
+  tile.width = kTileSide;
+  tile.height = kTileSide;
+  tile.format = PNG_FORMAT_RGBA;
   fs::path part = file;
   part += ".part";
-  if (IMG_SavePNG(tile.get(), part.c_str()) != 0) {
-    throw std::runtime_error(file.string() + ": cannot write the tile: " + IMG_GetError());
+  if (png_image_write_to_file(&tile, part.c_str(), 0, corner, side * kChannels, nullptr) == 0) {
+    throw std::runtime_error(file.string() + ": cannot write the tile: " + tile.message);
   }
   fs::rename(part, file);
 }
 
 void cut_tiles(const fs::path& picture_file, const fs::path& dir, int zoom) {
   const int count = 1 << zoom;
-  const PngSession session;
-  const Surface picture = load_zoom_picture(picture_file, kTileSide * count);
+  const int side = kTileSide * count;
+  const std::vector<png_byte> picture = load_zoom_picture(picture_file, side);
   for (int x = 0; x < count; ++x) {
     const fs::path column = dir / std::to_string(zoom) / std::to_string(x);
     fs::create_directories(column);
     for (int y = 0; y < count; ++y) {
-      write_tile(*picture, x, y, column / (std::to_string(y) + ".png"));
+      write_tile(picture, side, x, y, column / (std::to_string(y) + ".png"));
     }
   }
 }
