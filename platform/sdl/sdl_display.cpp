@@ -91,7 +91,9 @@ struct FrameDrawing {
       scene = tree.scene_name();
     }
     canvas.forget_painted();
-    return drawer.draw(tree);
+    const engine::DrawReport report = drawer.draw(tree);
+    text.end_draw();
+    return report;
   }
   std::string scene;
 };

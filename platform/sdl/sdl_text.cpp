@@ -103,11 +103,12 @@ SdlText::Block SdlText::render(const Key& key) {
   std::string k = cache_key(key);
   if (const auto it = by_key_.find(k); it != by_key_.end()) {
     recent_.splice(recent_.begin(), recent_, it->second);
+    it->second->used = draws_;
     return it->second->block;
   }
   SDL_Surface* surface = nullptr;
   const Block block = layout(key, surface);
-  recent_.push_front({std::move(k), block, surface});
+  recent_.push_front({std::move(k), block, surface, draws_});
   by_key_.emplace(recent_.front().key, recent_.begin());
   bytes_ += static_cast<std::size_t>(block.width) * static_cast<std::size_t>(block.height) * 4U;
   evict_to_budget();
@@ -117,12 +118,24 @@ SdlText::Block SdlText::render(const Key& key) {
 void SdlText::evict_to_budget() {
   // The newest entry stays even over budget: its texture is about to be drawn.
   while (bytes_ > kCacheBudget && recent_.size() > 1) {
-    Entry& last = recent_.back();
-    bytes_ -= static_cast<std::size_t>(last.block.width) * static_cast<std::size_t>(last.block.height) * 4U;
-    release(last);
-    by_key_.erase(last.key);
-    recent_.pop_back();
+    drop_last();
   }
+}
+
+void SdlText::end_draw() {
+  // Blocks are in the order of their last use, so the unused ones are all at the back.
+  while (!recent_.empty() && recent_.back().used + kKeptDraws <= draws_) {
+    drop_last();
+  }
+  ++draws_;
+}
+
+void SdlText::drop_last() {
+  Entry& last = recent_.back();
+  bytes_ -= static_cast<std::size_t>(last.block.width) * static_cast<std::size_t>(last.block.height) * 4U;
+  release(last);
+  by_key_.erase(last.key);
+  recent_.pop_back();
 }
 
 void SdlText::close_fonts_over(std::size_t keep) {

@@ -1,6 +1,8 @@
 // Text as renderer textures through SDL2_ttf: a Latin face and a CJK face chosen per run of characters,
 // lines broken to a width, laid out into one white texture per text block (tinted when drawn) and kept
-// in a cache bounded by memory, keyed by everything that changes the block's pixels but its colour. For
+// in a cache, keyed by everything that changes the block's pixels but its colour, for as long as draws
+// still ask for it (a rate that changes every second leaves no trail of old texts) and within a memory
+// budget. For
 // a canvas that draws into its frame itself, the blocks are kept as plain pixels instead of textures.
 // Internal to the SDL backend.
 #pragma once
@@ -9,6 +11,7 @@
 #include <SDL_ttf.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <list>
 #include <future>
 #include <map>
@@ -65,6 +68,13 @@ class SdlText {
   /// The block for a key, laid out and rendered on first use. Its texture or pixels stay valid until the
   /// next call.
   Block render(const Key& key);
+  /// Marks the end of a draw: blocks no draw has asked for in the last kKeptDraws are dropped.
+  void end_draw();
+  /// Draws a block outlives its last use by: a text scrolled out and back, or hidden for a moment, is
+  /// not laid out again.
+  static constexpr std::uint64_t kKeptDraws = 120;
+  /// Bytes of pixels the kept blocks hold.
+  std::size_t kept_bytes() const { return bytes_; }
 
  private:
   struct Entry {
@@ -72,6 +82,8 @@ class SdlText {
     Block block;
     /// Owns the block's pixels when kept as pixels.
     SDL_Surface* surface = nullptr;
+    /// The draw that last asked for the block.
+    std::uint64_t used = 0;
   };
   /// Frees what an entry owns.
   static void release(Entry& entry);
@@ -81,6 +93,7 @@ class SdlText {
   /// The block for `key` and, when kept as pixels, the surface holding them.
   Block layout(const Key& key, SDL_Surface*& surface);
   void evict_to_budget();
+  void drop_last();
   /// The faces, once the lookup has been awaited; null when it failed.
   const FontChoice* fonts();
 
@@ -93,6 +106,7 @@ class SdlText {
   std::list<Entry> recent_;  // most recently used first
   std::unordered_map<std::string, std::list<Entry>::iterator> by_key_;
   std::size_t bytes_ = 0;
+  std::uint64_t draws_ = 0;
 };
 
 }  // namespace platform

@@ -64,3 +64,38 @@ TEST_F(PendingFontsTest, AFailedLookupIsLoggedOnceAndDrawsNoText) {
 }
 
 }  // namespace
+
+namespace {
+
+// Texts that change every second (a rate, a timer) must not pile up in the cache: a block is kept while
+// draws ask for it, and dropped once kKeptDraws draws have gone by without it.
+using TextCacheTest = PendingFontsTest;
+
+TEST_F(TextCacheTest, BlocksNoDrawAsksForAreDroppedWhileShownOnesStay) {
+  const platform::FontFile latin = platform::find_font("Noto Sans", false);
+  platform::SdlText text(renderer.get(), platform::FontChoice{latin, platform::find_font("Noto Sans", true), latin}, true);
+  const platform::SdlText::Block shown = text.render({"Connected", 30});
+  ASSERT_NE(shown.pixels.pixels, nullptr);
+  const std::size_t one_rate = [&] {
+    const std::size_t before = text.kept_bytes();
+    text.render({"100.00 kb/s", 30});
+    return text.kept_bytes() - before;
+  }();
+  ASSERT_GT(one_rate, 0U);
+  text.end_draw();
+  std::size_t most = 0;
+  for (int draw = 0; draw < 1000; ++draw) {
+    EXPECT_EQ(text.render({"Connected", 30}).pixels.pixels, shown.pixels.pixels) << "a text shown in every draw is kept";
+    text.render({std::to_string(draw) + ".00 kb/s", 30});
+    text.end_draw();
+    most = std::max(most, text.kept_bytes());
+  }
+  // About kKeptDraws rates at once, never the thousand of them.
+  EXPECT_LT(most, 2 * platform::SdlText::kKeptDraws * one_rate);
+  for (std::uint64_t draw = 0; draw < platform::SdlText::kKeptDraws; ++draw) {
+    text.end_draw();
+  }
+  EXPECT_EQ(text.kept_bytes(), 0U) << "nothing is kept once no draw asks for it";
+}
+
+}  // namespace
