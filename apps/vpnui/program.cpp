@@ -12,6 +12,7 @@
 #include "apps/vpnui/asset_dirs.hpp"
 #include "apps/vpnui/background_http.hpp"
 #include "apps/vpnui/frame_loop.hpp"
+#include "apps/vpnui/modules.hpp"
 #include "apps/vpnui/stop_signals.hpp"
 #include "engine/core/log.hpp"
 #include "engine/host/host_contract.hpp"
@@ -23,7 +24,7 @@
 #include "platform/automation/automation_server.hpp"
 #include "platform/automation/readouts.hpp"
 #include "platform/automation/transport.hpp"
-#include "platform/demo/demo_services.hpp"
+#include "platform/demo/demo_module.hpp"
 #include "platform/host/host_factory.hpp"
 #include "platform/http/curl_http_client.hpp"
 #include "platform/locale/system_language.hpp"
@@ -91,14 +92,13 @@ void window_size_from_environment(platform::DisplayOptions& display_options) {
 
 /// Starts the loopback demo services when the settings leave an endpoint to them (always in the demo run)
 /// and fills those endpoints in.
-std::unique_ptr<platform::DemoServices> start_demo_services(const AssetDirs& assets, DeploymentSettings& settings) {
+std::unique_ptr<platform::DemoEndpoints> start_demo_services(const AssetDirs& assets, DeploymentSettings& settings) {
   if (settings.catalogue_url && settings.geolocation_url) {
     return nullptr;
   }
-  std::unique_ptr<platform::DemoServices> demo;
+  std::unique_ptr<platform::DemoEndpoints> demo;
   try {
-    const std::filesystem::path catalogue = assets.demo / "catalogue.json";
-    demo = std::make_unique<platform::DemoServices>(platform::DemoServices::read_catalogue_file(catalogue.string()));
+    demo = demo_module().start(assets.demo / "catalogue.json");
   } catch (const std::runtime_error& e) {
     throw SetupError(std::string("demo services: ") + e.what());
   }
@@ -109,6 +109,15 @@ std::unique_ptr<platform::DemoServices> start_demo_services(const AssetDirs& ass
     settings.geolocation_url = demo->geolocation_url();
   }
   return demo;
+}
+
+/// The window module the thread opened; its fault is a fault of the set-up.
+const platform::WindowModule& opened(std::future<const platform::WindowModule*>& window) {
+  try {
+    return *window.get();
+  } catch (const std::runtime_error& e) {
+    throw SetupError(e.what());
+  }
 }
 
 ProgramClock make_clock(const platform::Options& options) {
@@ -144,7 +153,7 @@ platform::MadeHost make_host(const platform::Options& options, const DeploymentS
 }
 
 std::unique_ptr<platform::CurlHttpClient> make_http(const DeploymentSettings& settings,
-                                                    const platform::DemoServices* demo_services) {
+                                                    const platform::DemoEndpoints* demo_services) {
   platform::CurlHttpSettings http;
   http.ca_file = settings.http_ca_file;
   if (demo_services != nullptr) {
@@ -160,7 +169,7 @@ std::unique_ptr<platform::CurlHttpClient> make_http(const DeploymentSettings& se
 /// What reaches the network: the loopback demo services when the settings leave an endpoint to them,
 /// the HTTP client, and the endpoints in the end (the demo's where the settings named none).
 struct Network {
-  std::unique_ptr<platform::DemoServices> demo_services;
+  std::unique_ptr<platform::DemoEndpoints> demo_services;
   std::unique_ptr<platform::CurlHttpClient> curl;
   std::optional<std::string> catalogue_url;
   std::optional<std::string> geolocation_url;
@@ -242,6 +251,10 @@ int run_checked(const platform::Options& options) {
   if (!options.headless && platform::keep_session_bus_from_launching()) {
     engine::log_line("no D-Bus session bus: none is launched for the window's input methods");
   }
+  // Opened while the settings, the layouts and the host are read: the window module's libraries take
+  // milliseconds to map and relocate.
+  std::future<const platform::WindowModule*> window =
+      std::async(std::launch::async, [] { return &window_module(); });
   DeploymentSettings settings = read_settings(options);
   const AssetDirs assets = locate_assets();
   try {
@@ -291,7 +304,7 @@ int run_checked(const platform::Options& options) {
     display_options.headless = options.headless;
     display_options.first_pictures = splash_layout.pictures();
     window_size_from_environment(display_options);
-    display = platform::create_display(display_options, pictures);
+    display = opened(window).create_display(display_options, pictures);
   } catch (const platform::DisplayError& e) {
     // A fault of the demo services' files is told first, as it is on a machine with a display.
     pending_network.get();

@@ -18,17 +18,18 @@
 #include <optional>
 #include <string>
 
+#include "platform/demo/demo_module.hpp"
 #include "platform/demo/demo_places.hpp"
 
 namespace platform {
 
-class DemoServices {
+class DemoServices final : public DemoEndpoints {
  public:
   /// Starts both services serving `catalogue_json` (the catalogue object, as in assets/demo/catalogue.json).
   /// Throws std::runtime_error with one line when the text is not a JSON object or a port cannot be bound.
   explicit DemoServices(const std::string& catalogue_json);
   /// Stops both services and waits for their threads.
-  ~DemoServices();
+  ~DemoServices() override;
   DemoServices(const DemoServices&) = delete;
   DemoServices& operator=(const DemoServices&) = delete;
 
@@ -36,14 +37,14 @@ class DemoServices {
   static std::string read_catalogue_file(const std::string& path);
 
   /// "https://127.0.0.1:<port>/": the catalogue endpoint.
-  std::string catalogue_url() const;
+  std::string catalogue_url() const override;
   /// The catalogue service's certificate (PEM): the trust anchor its HTTPS needs.
-  const std::string& trust_anchor_pem() const;
+  const std::string& trust_anchor_pem() const override;
   /// "http://127.0.0.1:<port>/json/": the geolocation endpoint.
-  std::string geolocation_url() const;
+  std::string geolocation_url() const override;
   /// The tunnel the host holds open from now on, or none; the geolocation answers follow it. Safe from
   /// any thread.
-  void set_tunnel(std::optional<DemoTunnel> tunnel);
+  void set_tunnel(std::optional<DemoTunnel> tunnel) override;
 
  private:
   struct Tunnel;

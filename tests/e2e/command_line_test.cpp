@@ -134,4 +134,38 @@ TEST(CommandLineE2e, AWindowRunWithoutADisplayIsRefusedAndTheOffscreenDriverServ
   EXPECT_EQ(asked.wait_end().status, 0);
 }
 
+TEST(CommandLineE2e, AModuleThatCannotBeOpenedEndsTheStartWithOneLineNamingItsFile) {
+  // Copies of the program with one module and with none; the build's modules lie beside the real one.
+  e2e::TempDir dir;
+  const std::filesystem::path built = e2e::program_path().parent_path();
+  const std::filesystem::path alone = dir.path() / "alone" / "bin";
+  const std::filesystem::path with_window = dir.path() / "with-window" / "bin";
+  for (const std::filesystem::path& folder : {alone, with_window}) {
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(e2e::program_path(), folder / "vpnui");
+  }
+  std::filesystem::copy_file(built / "vpnui-window.so", with_window / "vpnui-window.so");
+  const std::filesystem::path data = dir.path() / "data";
+  struct Row {
+    std::filesystem::path program;
+    std::string error;
+  };
+  const Row rows[] = {
+      {alone / "vpnui", "vpnui: cannot load the window module " + (dir.path() / "alone/lib/vpnui/vpnui-window.so").string() +
+                            ": "},
+      {with_window / "vpnui", "vpnui: demo services: cannot load the demo services module " +
+                                  (dir.path() / "with-window/lib/vpnui/vpnui-demo.so").string() + ": "},
+  };
+  for (const Row& row : rows) {
+    const e2e::Run run = e2e::run_program_file(row.program, {"--headless", "--data-dir", data.string()});
+    EXPECT_TRUE(run.ending.exited) << row.program;
+    EXPECT_EQ(run.ending.status, 2) << run.err;
+    EXPECT_EQ(run.out, "");
+    const std::size_t at = ("\n" + run.err).find("\n" + row.error);
+    ASSERT_NE(at, std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("No such file", at), std::string::npos) << "the loader's own reason: " << run.err;
+    EXPECT_FALSE(std::filesystem::exists(data)) << "nothing written";
+  }
+}
+
 }  // namespace

@@ -108,7 +108,8 @@ bool Answer::flag(std::string_view name) const {
 
 bool Answer::is_null(std::string_view name) const { return at(name).is_null(); }
 
-Program::Program(std::vector<std::string> args, std::vector<std::string> extra_env, std::filesystem::path workdir) {
+Program::Program(std::vector<std::string> args, std::vector<std::string> extra_env, std::filesystem::path workdir,
+                 std::filesystem::path binary) {
   int in[2];
   int out[2];
   int err[2];
@@ -123,7 +124,7 @@ Program::Program(std::vector<std::string> args, std::vector<std::string> extra_e
   if (!workdir.empty()) {
     posix_spawn_file_actions_addchdir_np(&actions, workdir.c_str());
   }
-  const std::string program = program_path().string();
+  const std::string program = (binary.empty() ? program_path() : binary).string();
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (std::string& a : args) {
     argv.push_back(a.data());
@@ -346,7 +347,12 @@ std::string Program::whole_stderr() {
 }
 
 Run run_program(std::vector<std::string> args, std::vector<std::string> extra_env) {
-  Program program(std::move(args), std::move(extra_env));
+  return run_program_file({}, std::move(args), std::move(extra_env));
+}
+
+Run run_program_file(const std::filesystem::path& binary, std::vector<std::string> args,
+                     std::vector<std::string> extra_env) {
+  Program program(std::move(args), std::move(extra_env), {}, binary);
   program.close_stdin();
   Run run;
   run.out = program.rest_of_stdout();

@@ -70,9 +70,9 @@ class Program {
   /// with `extra_env` ("NAME=value") added to this process's environment, each in place of a variable of
   /// that name, less its LC_ALL, LC_MESSAGES and LANG (so the labels are as laid out unless `extra_env` names
   /// a language). Throws std::runtime_error when it
-  /// cannot be started.
+  /// cannot be started. `binary` runs another copy of the program in place of program_path().
   explicit Program(std::vector<std::string> args, std::vector<std::string> extra_env = {},
-                   std::filesystem::path workdir = {});
+                   std::filesystem::path workdir = {}, std::filesystem::path binary = {});
   /// Closes stdin and waits for the end; kills the program when it does not end within the deadline.
   ~Program();
   Program(const Program&) = delete;
@@ -129,6 +129,9 @@ struct Run {
   std::string err;
 };
 Run run_program(std::vector<std::string> args, std::vector<std::string> extra_env = {});
+/// The same with another copy of the program.
+Run run_program_file(const std::filesystem::path& binary, std::vector<std::string> args,
+                     std::vector<std::string> extra_env = {});
 
 /// A fresh folder under the system's temporary folder, removed with everything in it at the end.
 class TempDir {

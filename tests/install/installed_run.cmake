@@ -1,5 +1,5 @@
 # Installs the build into a fresh prefix, moves the prefix elsewhere, and runs the headless demo from the
-# moved tree, from a working directory that holds nothing: the program must find every asset beside itself
+# moved tree, from a working directory that holds nothing: the program must find every asset and module beside itself
 # and draw the same first seconds as the build tree's program does.
 #   cmake -DBUILD_DIR=... -DWORK_DIR=... -DBUILD_PROGRAM=... -P installed_run.cmake
 foreach(var BUILD_DIR WORK_DIR BUILD_PROGRAM)
@@ -20,7 +20,7 @@ if(NOT status EQUAL 0)
 endif()
 file(RENAME "${prefix}" "${moved}")
 
-foreach(part bin/vpnui share/vpnui/layouts/Main.json share/vpnui/layouts/prefabs share/vpnui/host/contract.json
+foreach(part bin/vpnui lib/vpnui/vpnui-window.so lib/vpnui/vpnui-demo.so share/vpnui/layouts/Main.json share/vpnui/layouts/prefabs share/vpnui/host/contract.json
              share/vpnui/demo/catalogue.json share/vpnui/pictures/ui/app_icon.png share/vpnui/pictures/flags/DE.png
              share/vpnui/pictures/tiles/0/0/0.png share/vpnui/java/vpnui-host.jar
              share/applications/vpnui.desktop share/icons/hicolor/scalable/apps/vpnui.svg)

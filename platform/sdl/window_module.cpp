@@ -1,0 +1,7 @@
+#include "platform/sdl/window_module.hpp"
+
+extern "C" {
+// Found by name (kWindowModuleEntry) when the program opens the module.
+extern const platform::WindowModule vpnui_window_module;
+const platform::WindowModule vpnui_window_module{&platform::create_display};
+}
