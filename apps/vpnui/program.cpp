@@ -27,6 +27,7 @@
 #include "platform/demo/demo_module.hpp"
 #include "platform/host/host_factory.hpp"
 #include "platform/http/curl_http_client.hpp"
+#include "platform/http/curl_library.hpp"
 #include "platform/locale/system_language.hpp"
 #include "platform/process/session_bus.hpp"
 #include "platform/sdl/letterbox.hpp"
@@ -251,6 +252,7 @@ int run_checked(const platform::Options& options) {
   if (!options.headless && platform::keep_session_bus_from_launching()) {
     engine::log_line("no D-Bus session bus: none is launched for the window's input methods");
   }
+  platform::keep_gnutls_from_initialising();
   // Opened while the settings, the layouts and the host are read: the window module's libraries take
   // milliseconds to map and relocate.
   std::future<const platform::WindowModule*> window =

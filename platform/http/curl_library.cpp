@@ -2,8 +2,11 @@
 
 #include <dlfcn.h>
 
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
+
+#include "platform/process/child_environment.hpp"
 
 namespace platform {
 namespace {
@@ -18,6 +21,8 @@ void bind(void* library, F& entry, const char* name) {
     throw std::runtime_error(std::string("the HTTP library ") + kLibrary + " lacks " + name);
   }
 }
+
+constexpr const char* kGnutlsNoInit = "GNUTLS_NO_IMPLICIT_INIT";
 
 CurlLibrary load() {
   void* library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
@@ -45,6 +50,12 @@ CurlLibrary load() {
 }
 
 }  // namespace
+
+void keep_gnutls_from_initialising() {
+  if (std::getenv(kGnutlsNoInit) == nullptr) {
+    set_for_this_process(kGnutlsNoInit, "1");
+  }
+}
 
 const CurlLibrary& curl_library() {
   // A throwing initialiser is tried again on the next call, which then throws the same fault.

@@ -27,6 +27,13 @@ struct CurlLibrary {
   decltype(&::curl_slist_free_all) slist_free_all = nullptr;
 };
 
+/// Keeps GnuTLS from initialising itself as libcurl's dependencies load: it comes in only for libcurl's
+/// RTMP support, which the client never uses (it takes http and https, over OpenSSL), and its set-up at
+/// load (random pool, system priorities, PKCS #11 modules) holds about 1 MiB for nothing. Sets
+/// GNUTLS_NO_IMPLICIT_INIT for this process only, unless the environment names it already. Call it
+/// before any thread starts.
+void keep_gnutls_from_initialising();
+
 /// Loads libcurl on first use. Throws std::runtime_error naming the library and the loader's fault when it
 /// cannot be loaded or lacks one of the functions (every later call throws the same).
 const CurlLibrary& curl_library();

@@ -6,7 +6,8 @@
 
 #include <optional>
 #include <string>
-#include <vector>
+
+#include "platform/process/child_environment.hpp"
 
 namespace platform {
 
@@ -27,12 +28,9 @@ bool has_session_bus(const SessionBusEnvironment& environment);
 /// The process's own SessionBusEnvironment.
 SessionBusEnvironment session_bus_environment();
 
-/// Names kNoSessionBusAddress as the session bus when the process has none; returns whether it did. Call it
-/// before any thread starts (it changes the environment) and before SDL's video set-up.
+/// Names kNoSessionBusAddress as the session bus when the process has none, for this process only (a child
+/// looks for its bus as it would have: child_environment()); returns whether it did. Call it before any
+/// thread starts (it changes the environment) and before SDL's video set-up.
 bool keep_session_bus_from_launching();
-
-/// The environment for a child process, as `environ` entries: this process's own, less the address that
-/// keep_session_bus_from_launching set, so that a child looks for its bus as it would have.
-std::vector<char*> child_environment();
 
 }  // namespace platform
