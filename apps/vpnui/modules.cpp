@@ -15,7 +15,10 @@ namespace {
 template <class Entry>
 const Entry& open_module(const char* file_name, const char* entry_name, const char* what) {
   const std::filesystem::path path = module_path(own_executable(), file_name);
-  void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  // The module itself is bound at once (it is linked with -z now), so an entry point of the program it
+  // lacks is this error; the libraries it brings bind their functions on first call, as at a program's
+  // start, rather than all of them here.
+  void* library = dlopen(path.c_str(), RTLD_LAZY | RTLD_LOCAL);
   if (library == nullptr) {
     const char* why = dlerror();
     throw std::runtime_error(std::string("cannot load the ") + what + " " + path.string() + ": " +

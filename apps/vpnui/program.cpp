@@ -253,10 +253,6 @@ int run_checked(const platform::Options& options) {
     engine::log_line("no D-Bus session bus: none is launched for the window's input methods");
   }
   platform::keep_gnutls_from_initialising();
-  // Opened while the settings, the layouts and the host are read: the window module's libraries take
-  // milliseconds to map and relocate.
-  std::future<const platform::WindowModule*> window =
-      std::async(std::launch::async, [] { return &window_module(); });
   DeploymentSettings settings = read_settings(options);
   const AssetDirs assets = locate_assets();
   try {
@@ -264,11 +260,24 @@ int run_checked(const platform::Options& options) {
   } catch (const std::runtime_error& e) {
     throw SetupError(e.what());
   }
+  // Both threads open shared libraries, and making a thread waits for the loader's lock while another
+  // thread holds it to open one: each starts its work only once both have been made.
+  std::promise<void> both_made;
+  const std::shared_future<void> made = both_made.get_future().share();
   // Made while the window is set up: the demo's key and certificate and the TLS libraries' set-up cost
   // more than the window, and the splash needs neither. Taken before the first frame, so a fault of
   // theirs still ends the run before anything is shown.
-  std::future<Network> pending_network =
-      std::async(std::launch::async, [&assets, settings] { return make_network(assets, settings); });
+  std::future<Network> pending_network = std::async(std::launch::async, [&assets, settings, made] {
+    made.wait();
+    return make_network(assets, settings);
+  });
+  // Opened while the layouts and the host are read: the window module's libraries take milliseconds to
+  // map and relocate.
+  std::future<const platform::WindowModule*> window = std::async(std::launch::async, [made] {
+    made.wait();
+    return &window_module();
+  });
+  both_made.set_value();
   engine::ComponentTypes component_types;
   register_components(component_types);
   const engine::Layout splash_layout = read_layout(assets, "Splash", component_types);
