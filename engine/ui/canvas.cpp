@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numbers>
 
+#include "engine/ui/region.hpp"
+
 namespace engine {
 
 ScreenRect ScreenRect::united(const ScreenRect& o) const {
@@ -50,5 +52,11 @@ ScreenRect rotated_bounds(const ScreenRect& rect, float degrees) {
   return {static_cast<float>(cx - w / 2.0), static_cast<float>(cy - h / 2.0), static_cast<float>(w),
           static_cast<float>(h)};
 }
+
+void Canvas::begin_shape(const Region& shape) { begin_region(shape.bounds()); }
+
+std::vector<ScreenRect> Canvas::picture_shape(const PictureDraw&) { return {}; }
+
+std::vector<ScreenRect> Canvas::picture_cover(const PictureDraw&) { return {}; }
 
 }  // namespace engine

@@ -4,12 +4,15 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 #include "engine/scene/math.hpp"
 #include "engine/ui/transform.hpp"
 #include "engine/ui/widgets.hpp"
 
 namespace engine {
+
+class Region;
 
 /// A rectangle in screen design units: top-left corner and size.
 struct ScreenRect {
@@ -79,11 +82,20 @@ class Canvas {
   virtual ~Canvas() = default;
   /// Limits the following draws to `region` (rounded outwards to whole pixels) and clears it.
   virtual void begin_region(const ScreenRect& region) = 0;
+  /// As begin_region for the bounds of `shape`, except that only the pixels of `shape` itself need be
+  /// cleared and painted; this one clears and paints the whole bounds.
+  virtual void begin_shape(const Region& shape);
   virtual void end_region() = 0;
   virtual void draw_picture(const PictureDraw& draw) = 0;
   virtual void draw_text(const TextDraw& draw) = 0;
   /// The rectangle the text's lines cover when drawn (it may overflow `draw.rect`).
   virtual ScreenRect text_bounds(const TextDraw& draw) = 0;
+  /// Where `draw` may change pixels, tighter than its rectangle where its picture is wholly transparent,
+  /// as rectangles on whole pixels; empty when not known (the whole rectangle). This one knows nothing.
+  virtual std::vector<ScreenRect> picture_shape(const PictureDraw& draw);
+  /// Where `draw` hides whatever lies under it behind opaque pixels, as rectangles on whole pixels; empty
+  /// when nothing is known to be hidden. This one knows nothing.
+  virtual std::vector<ScreenRect> picture_cover(const PictureDraw& draw);
 };
 
 }  // namespace engine

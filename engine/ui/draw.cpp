@@ -24,33 +24,52 @@ constexpr float kEdgeMargin = 1.0F;
 // Beyond this many separate regions, one region around all of them is cheaper to paint.
 constexpr std::size_t kMaxRegions = 8;
 
+bool touches(const ScreenRect& a, const ScreenRect& b) {
+  return a.x <= b.right() && b.x <= a.right() && a.y <= b.bottom() && b.y <= a.bottom();
+}
+
+// The pieces of `damage` that touch one another, each as a region of its own.
+std::vector<Region> apart(const Region& damage) {
+  struct Group {
+    ScreenRect bounds;
+    std::vector<ScreenRect> rects;
+  };
+  std::vector<Group> groups;
+  for (const ScreenRect& r : damage.rects()) {
+    Group joined{r, {r}};
+    // Joined with every group it touches until it touches none, so groups never touch.
+    bool merged = true;
+    while (merged) {
+      merged = false;
+      for (auto it = groups.begin(); it != groups.end(); ++it) {
+        if (touches(it->bounds, joined.bounds)) {
+          joined.bounds = joined.bounds.united(it->bounds);
+          joined.rects.insert(joined.rects.end(), it->rects.begin(), it->rects.end());
+          groups.erase(it);
+          merged = true;
+          break;
+        }
+      }
+    }
+    groups.push_back(std::move(joined));
+  }
+  if (groups.size() > kMaxRegions) {
+    return {Region(damage.bounds())};
+  }
+  std::vector<Region> out;
+  out.reserve(groups.size());
+  for (const Group& g : groups) {
+    out.push_back(g.rects.size() == 1 ? Region(g.rects.front()) : Region::of(g.rects));
+  }
+  return out;
+}
+
 // The keyboard focus ring: a band this thick, this far outside the focused control, in a blue that stands
 // out on the app's dark and light pages alike. Its four sides are items of their own, named by these.
 constexpr float kRingGap = 6.0F;
 constexpr float kRingWidth = 6.0F;
 constexpr Color kRingColour{0.24F, 0.62F, 1.0F, 1.0F};
 constexpr char kRingSides[4] = {};
-
-void add_region(std::vector<ScreenRect>& regions, ScreenRect rect) {
-  rect = rect.intersected(kDesignArea);
-  if (rect.empty()) {
-    return;
-  }
-  // Merge with every region it touches until it touches none, so regions never overlap.
-  bool merged = true;
-  while (merged) {
-    merged = false;
-    for (auto it = regions.begin(); it != regions.end(); ++it) {
-      if (it->intersects(rect)) {
-        rect = rect.united(*it);
-        regions.erase(it);
-        merged = true;
-        break;
-      }
-    }
-  }
-  regions.push_back(rect);
-}
 
 // Marks the members of one longest strictly increasing subsequence of `values`.
 std::vector<bool> longest_increasing(const std::vector<std::size_t>& values) {
@@ -251,8 +270,39 @@ void SceneDrawer::collect(const SceneTree& tree, std::vector<Item>& out) {
   }
 }
 
-std::vector<ScreenRect> SceneDrawer::changed_regions(const std::vector<Item>& items) const {
-  std::vector<ScreenRect> regions;
+const Region& SceneDrawer::Item::shape(Canvas& canvas) const {
+  if (!shape_) {
+    const auto* picture = std::get_if<PictureDraw>(&look);
+    std::vector<ScreenRect> rects = picture != nullptr ? canvas.picture_shape(picture_draw()) : std::vector<ScreenRect>{};
+    if (rects.empty()) {
+      shape_ = Region(bounds);
+    } else {
+      shape_ = Region::of(rects);
+      shape_->intersect(bounds);
+    }
+  }
+  return *shape_;
+}
+
+const Region& SceneDrawer::Item::cover(Canvas& canvas) const {
+  if (!cover_) {
+    cover_ = Region();
+    if (std::holds_alternative<PictureDraw>(look)) {
+      const std::vector<ScreenRect> rects = canvas.picture_cover(picture_draw());
+      if (!rects.empty()) {
+        cover_ = Region::of(rects);
+        cover_->intersect(bounds);
+      }
+    }
+  }
+  return *cover_;
+}
+
+// Every change adds where it may have altered pixels, in the old frame or the new: an item that came, went,
+// changed or moved in the draw order its old and new shapes (or the sector a fill stepped over). Where an
+// unchanged opaque picture lies over a change in the frame that change belongs to, the pixels show that
+// picture and whatever is drawn over it, both times alike; what changed over it adds damage of its own.
+std::vector<Region> SceneDrawer::changed_regions(const std::vector<Item>& items) {
   std::unordered_map<const void*, std::size_t> before;
   before.reserve(shown_.size());
   for (std::size_t i = 0; i < shown_.size(); ++i) {
@@ -261,117 +311,121 @@ std::vector<ScreenRect> SceneDrawer::changed_regions(const std::vector<Item>& it
   std::vector<bool> kept(shown_.size(), false);
   std::vector<std::size_t> order;  // previous places of the items still shown, in the new draw order
   std::vector<std::size_t> order_item;
+  std::vector<std::size_t> old_place(items.size(), shown_.size());
   for (std::size_t i = 0; i < items.size(); ++i) {
-    const Item& item = items[i];
-    const auto it = before.find(item.widget);
-    if (it == before.end()) {
-      add_region(regions, item.bounds);
-      continue;
-    }
-    const Item& old = shown_[it->second];
-    kept[it->second] = true;
-    order.push_back(it->second);
-    order_item.push_back(i);
-    if (item.same_pixels(old)) {
-      continue;
-    }
-    if (const std::optional<ScreenRect> step = item.fill_step_region(old)) {
-      add_region(regions, *step);
-    } else {
-      add_region(regions, old.bounds);
-      add_region(regions, item.bounds);
-    }
-  }
-  for (std::size_t i = 0; i < shown_.size(); ++i) {
-    if (!kept[i]) {
-      add_region(regions, shown_[i].bounds);
+    const auto it = before.find(items[i].widget);
+    if (it != before.end()) {
+      kept[it->second] = true;
+      old_place[i] = it->second;
+      order.push_back(it->second);
+      order_item.push_back(i);
     }
   }
   // The widgets outside the longest run that kept its relative order are the ones that moved in the
   // draw order; only their rectangles can look different.
   const std::vector<bool> in_order = longest_increasing(order);
+  std::vector<bool> moved(items.size(), false);
   for (std::size_t k = 0; k < order.size(); ++k) {
-    if (!in_order[k]) {
-      add_region(regions, shown_[order[k]].bounds);
-      add_region(regions, items[order_item[k]].bounds);
-    }
+    moved[order_item[k]] = !in_order[k];
   }
-  if (regions.size() > kMaxRegions) {
-    ScreenRect all = regions.front();
-    for (const ScreenRect& r : regions) {
-      all = all.united(r);
-    }
-    regions = {all};
-  }
-  return regions;
-}
 
-namespace {
-
-// The parts of `r` outside `cut`: up to four bands above, below, left and right of it.
-void subtract(const ScreenRect& r, const ScreenRect& cut, std::vector<ScreenRect>& out) {
-  const ScreenRect inside = r.intersected(cut);
-  if (inside.empty()) {
-    out.push_back(r);
-    return;
-  }
-  const ScreenRect bands[] = {
-      {r.x, r.y, r.w, inside.y - r.y},
-      {r.x, inside.bottom(), r.w, r.bottom() - inside.bottom()},
-      {r.x, inside.y, inside.x - r.x, inside.h},
-      {inside.right(), inside.y, r.right() - inside.right(), inside.h},
+  // A change in one frame: where, and the item's place in the draw order of that frame.
+  struct Change {
+    Region where;
+    std::size_t place;
+    bool in_new;
   };
-  for (const ScreenRect& band : bands) {
-    if (!band.empty()) {
-      out.push_back(band);
+  std::vector<Change> changes;
+  // Unchanged items that stayed in order, by their places in the new and the old draw order.
+  struct Still {
+    std::size_t item;
+    std::size_t old_place;
+  };
+  std::vector<Still> still;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const Item& item = items[i];
+    if (old_place[i] == shown_.size()) {
+      changes.push_back({item.shape(canvas_), i, true});
+      continue;
+    }
+    const Item& old = shown_[old_place[i]];
+    if (!moved[i] && item.same_pixels(old)) {
+      item.shape_ = std::move(old.shape_);
+      item.cover_ = std::move(old.cover_);
+      still.push_back({i, old_place[i]});
+      continue;
+    }
+    if (const std::optional<ScreenRect> step = moved[i] ? std::nullopt : item.fill_step_region(old)) {
+      changes.push_back({Region(*step), i, true});
+    } else {
+      changes.push_back({old.shape(canvas_), old_place[i], false});
+      changes.push_back({item.shape(canvas_), i, true});
     }
   }
+  for (std::size_t i = 0; i < shown_.size(); ++i) {
+    if (!kept[i]) {
+      changes.push_back({shown_[i].shape(canvas_), i, false});
+    }
+  }
+  Region damage;
+  for (Change& change : changes) {
+    const ScreenRect reach = change.where.bounds();
+    for (const Still& s : still) {
+      const std::size_t place = change.in_new ? s.item : s.old_place;
+      const Item& over = items[s.item];
+      if (place > change.place && over.bounds.intersects(reach)) {
+        change.where.subtract(over.cover(canvas_));
+      }
+    }
+    damage.unite(change.where);
+  }
+  damage.intersect(kDesignArea);
+  return apart(damage);
 }
-
-}  // namespace
 
 // Clipped widgets are painted by cutting the region into pieces that lie wholly inside or wholly outside
 // each viewport: the canvas only clips to the region it paints, so each piece draws exactly the widgets
 // that may show there.
-void SceneDrawer::paint(const std::vector<Item>& items, const ScreenRect& region) {
+void SceneDrawer::paint(const std::vector<Item>& items, const Region& region) {
   std::vector<ScreenRect> clips;
   for (const Item& item : items) {
-    if (item.clipped && item.bounds.intersects(region) && std::find(clips.begin(), clips.end(), item.clip) == clips.end()) {
+    if (item.clipped && region.intersects(item.bounds) &&
+        std::find(clips.begin(), clips.end(), item.clip) == clips.end()) {
       clips.push_back(item.clip);
     }
   }
   // Outer viewports first, so that a nested one's piece is painted over its outer one's.
   std::sort(clips.begin(), clips.end(), [](const ScreenRect& a, const ScreenRect& b) { return a.area() > b.area(); });
-  std::vector<ScreenRect> outside{region};
+  Region outside = region;
   for (const ScreenRect& clip : clips) {
-    paint_piece(items, region.intersected(clip));
-    std::vector<ScreenRect> rest;
-    for (const ScreenRect& piece : outside) {
-      subtract(piece, clip, rest);
-    }
-    outside = std::move(rest);
+    Region inside = region;
+    inside.intersect(clip);
+    paint_piece(items, inside);
+    outside.subtract(Region(clip));
   }
-  for (const ScreenRect& piece : outside) {
-    paint_piece(items, piece);
-  }
+  paint_piece(items, outside);
 }
 
-void SceneDrawer::paint_piece(const std::vector<Item>& items, const ScreenRect& piece) {
+void SceneDrawer::paint_piece(const std::vector<Item>& items, const Region& piece) {
   if (piece.empty()) {
     return;
   }
-  const ScreenRect& region = piece;
-  canvas_.begin_region(region);
+  const ScreenRect bounds = piece.bounds();
+  if (piece.rects().size() == 1) {
+    canvas_.begin_region(bounds);
+  } else {
+    canvas_.begin_shape(piece);
+  }
   for (const Item& item : items) {
-    if (!item.bounds.intersects(region) ||
-        (item.clipped && region.intersected(item.clip) != region)) {
+    if (!item.bounds.intersects(bounds) || !piece.intersects(item.bounds) ||
+        (item.clipped && bounds.intersected(item.clip) != bounds)) {
       continue;
     }
     if (std::holds_alternative<TextDraw>(item.look)) {
       canvas_.draw_text(item.text_draw());
     } else if (const auto* map = std::get_if<MapDraw>(&item.look)) {
-      for (const MapView::Piece& piece : map->map->pieces(map->rect)) {
-        canvas_.draw_picture({piece.picture, piece.rect, Color{}, FillMethod::none, 1.0F, piece.part});
+      for (const MapView::Piece& tile : map->map->pieces(map->rect)) {
+        canvas_.draw_picture({tile.picture, tile.rect, Color{}, FillMethod::none, 1.0F, tile.part});
       }
     } else {
       canvas_.draw_picture(item.picture_draw());
@@ -384,10 +438,10 @@ DrawReport SceneDrawer::draw(const SceneTree& tree) {
   std::vector<Item> items;
   items.reserve(shown_.size());
   collect(tree, items);
-  const std::vector<ScreenRect> regions = full_ ? std::vector<ScreenRect>{kDesignArea} : changed_regions(items);
+  const std::vector<Region> regions = full_ ? std::vector<Region>{Region(kDesignArea)} : changed_regions(items);
   full_ = false;
   DrawReport report;
-  for (const ScreenRect& region : regions) {
+  for (const Region& region : regions) {
     paint(items, region);
     ++report.regions;
     report.area += region.area();

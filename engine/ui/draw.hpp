@@ -4,7 +4,10 @@
 // widget that appeared, went, changed a property or moved in the draw order). Below a scroll view only the
 // part inside its viewport is drawn, and a node there whose rectangle lies wholly outside the viewport is
 // skipped with its subtree, so a long list costs what its visible rows cost. A picture that only filled
-// further or less round its centre repaints just the sector between its old and new amounts.
+// further or less round its centre repaints just the sector between its old and new amounts. A picture
+// whose canvas knows where it is transparent repaints only where it may paint (a soft round glow: its
+// disc, not its corners), and what an unchanged opaque picture drawn over a change hides is not repainted
+// (the still middle of a button over that glow), so the damage is a shape of several rectangles.
 #pragma once
 
 #include <optional>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "engine/ui/canvas.hpp"
+#include "engine/ui/region.hpp"
 
 namespace engine {
 
@@ -21,7 +25,7 @@ class SceneTree;
 
 /// What one draw did.
 struct DrawReport {
-  /// Regions repainted (0: the frame was already up to date).
+  /// Regions repainted (0: the frame was already up to date), each a rectangle or a shape of touching ones.
   int regions = 0;
   /// Their total area in square design units.
   float area = 0.0F;
@@ -74,12 +78,19 @@ class SceneDrawer {
     std::optional<ScreenRect> fill_step_region(const Item& other) const;
     TextDraw text_draw() const;
     PictureDraw picture_draw() const;
+    // Where the widget may paint (`bounds` unless the canvas knows better) and where it hides what lies
+    // under it, asked of the canvas when first needed and handed on to the next draw's item while the
+    // widget's pixels stay the same.
+    const Region& shape(Canvas& canvas) const;
+    const Region& cover(Canvas& canvas) const;
+    mutable std::optional<Region> shape_;
+    mutable std::optional<Region> cover_;
   };
 
   void collect(const SceneTree& tree, std::vector<Item>& out);
-  void paint(const std::vector<Item>& items, const ScreenRect& region);
-  void paint_piece(const std::vector<Item>& items, const ScreenRect& piece);
-  std::vector<ScreenRect> changed_regions(const std::vector<Item>& items) const;
+  void paint(const std::vector<Item>& items, const Region& region);
+  void paint_piece(const std::vector<Item>& items, const Region& piece);
+  std::vector<Region> changed_regions(const std::vector<Item>& items);
 
   Canvas& canvas_;
   std::vector<Item> shown_;

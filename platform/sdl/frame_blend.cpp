@@ -434,14 +434,30 @@ class ColumnReach {
   std::vector<int> past_;
 };
 
-// The pieces of a frame row that no cover hides.
+// The pieces of a frame row that the mask lets through and no cover hides.
 class VisiblePieces {
  public:
-  explicit VisiblePieces(std::span<const Cover> covers) : covers_(covers) {}
+  VisiblePieces(std::span<const Cover> covers, const ClipMask* mask) : covers_(covers), mask_(mask) {}
 
   /// Calls `draw(begin, end)` for each piece of the pixels [x0, x1) of row `y` that no cover hides.
   template <class Draw>
   void each(int y, int x0, int x1, Draw&& draw) {
+    if (mask_ == nullptr) {
+      uncovered(y, x0, x1, draw);
+      return;
+    }
+    for (const RowSpan& open : mask_->row(y)) {
+      const int begin = std::max(x0, open.begin);
+      const int end = std::min(x1, open.end);
+      if (begin < end) {
+        uncovered(y, begin, end, draw);
+      }
+    }
+  }
+
+ private:
+  template <class Draw>
+  void uncovered(int y, int x0, int x1, Draw& draw) {
     hidden_.clear();
     for (const Cover& c : covers_) {
       const int row = y - c.at.y;
@@ -472,8 +488,8 @@ class VisiblePieces {
     }
   }
 
- private:
   std::span<const Cover> covers_;
+  const ClipMask* mask_;
   std::vector<RowSpan> hidden_;
 };
 
@@ -636,7 +652,7 @@ std::vector<RowSpan> shown_spans(const PicturePixels& picture) {
 }
 
 void blend_copy(const PicturePixels& picture, const SDL_Rect& from, SDL_Surface* frame, const SDL_Rect& to,
-                const SDL_Rect& clip, SDL_Color mod, std::span<const Cover> covers) {
+                const SDL_Rect& clip, SDL_Color mod, std::span<const Cover> covers, const ClipMask* mask) {
   if (mod.a == 0 || from.w <= 0 || from.h <= 0) {
     return;
   }
@@ -647,7 +663,7 @@ void blend_copy(const PicturePixels& picture, const SDL_Rect& from, SDL_Surface*
       SDL_IntersectRect(&visible, &bounds, &shown) == SDL_FALSE) {
     return;
   }
-  VisiblePieces pieces(covers);
+  VisiblePieces pieces(covers, mask);
   if (from.w == to.w && from.h == to.h) {
     copy_unscaled(picture, from, frame, to, shown, mod, pieces);
   } else {
@@ -655,7 +671,55 @@ void blend_copy(const PicturePixels& picture, const SDL_Rect& from, SDL_Surface*
   }
 }
 
-void fill_rect(SDL_Surface* frame, const SDL_Rect& to, const SDL_Rect& clip, SDL_Color colour) {
+void ClipMask::assign(std::span<const SDL_Rect> rects) {
+  starts.clear();
+  spans.clear();
+  if (rects.empty()) {
+    top = 0;
+    return;
+  }
+  top = rects.front().y;
+  int bottom = top;
+  for (const SDL_Rect& r : rects) {
+    top = std::min(top, r.y);
+    bottom = std::max(bottom, r.y + r.h);
+  }
+  // Counted first, then placed, then each row's spans sorted and joined where they touch.
+  starts.assign(static_cast<std::size_t>(bottom - top) + 1, 0);
+  for (const SDL_Rect& r : rects) {
+    for (int y = r.y; r.w > 0 && y < r.y + r.h; ++y) {
+      ++starts[static_cast<std::size_t>(y - top) + 1];
+    }
+  }
+  for (std::size_t i = 1; i < starts.size(); ++i) {
+    starts[i] += starts[i - 1];
+  }
+  spans.resize(static_cast<std::size_t>(starts.back()));
+  std::vector<int> next(starts.begin(), starts.end() - 1);
+  for (const SDL_Rect& r : rects) {
+    for (int y = r.y; r.w > 0 && y < r.y + r.h; ++y) {
+      spans[static_cast<std::size_t>(next[static_cast<std::size_t>(y - top)]++)] = {r.x, r.x + r.w};
+    }
+  }
+  std::size_t out = 0;
+  for (std::size_t row = 0; row + 1 < starts.size(); ++row) {
+    const auto first = spans.begin() + starts[row];
+    const auto last = spans.begin() + starts[row + 1];
+    std::sort(first, last, [](const RowSpan& a, const RowSpan& b) { return a.begin < b.begin; });
+    starts[row] = static_cast<int>(out);
+    for (auto it = first; it != last; ++it) {
+      if (out > static_cast<std::size_t>(starts[row]) && it->begin <= spans[out - 1].end) {
+        spans[out - 1].end = std::max(spans[out - 1].end, it->end);
+      } else {
+        spans[out++] = *it;
+      }
+    }
+  }
+  starts.back() = static_cast<int>(out);
+  spans.resize(out);
+}
+
+void fill_rect(SDL_Surface* frame, const SDL_Rect& to, const SDL_Rect& clip, SDL_Color colour, const ClipMask* mask) {
   if (colour.a == 0) {
     return;
   }
@@ -666,17 +730,25 @@ void fill_rect(SDL_Surface* frame, const SDL_Rect& to, const SDL_Rect& clip, SDL
       SDL_IntersectRect(&visible, &bounds, &shown) == SDL_FALSE) {
     return;
   }
-  if (colour.a == 255) {
+  if (colour.a == 255 && mask == nullptr) {
     SDL_FillRect(frame, &shown, SDL_MapRGB(frame->format, colour.r, colour.g, colour.b));
     return;
   }
+  const Uint32 word = SDL_MapRGB(frame->format, colour.r, colour.g, colour.b);
   // A white pixel modulated by the colour is the colour itself, blended as a picture's pixel is.
   const Blend blend(colour);
+  VisiblePieces pieces({}, mask);
   for (int y = shown.y; y < shown.y + shown.h; ++y) {
-    Uint32* out = row_of(frame, y) + shown.x;
-    for (int x = 0; x < shown.w; ++x) {
-      blend.over(0xFFFFFFFFU, out[x]);
-    }
+    Uint32* out = row_of(frame, y);
+    pieces.each(y, shown.x, shown.x + shown.w, [&](int begin, int end) {
+      if (colour.a == 255) {
+        std::fill(out + begin, out + end, word);
+        return;
+      }
+      for (int x = begin; x < end; ++x) {
+        blend.over(0xFFFFFFFFU, out[x]);
+      }
+    });
   }
 }
 

@@ -48,6 +48,27 @@ struct Cover {
   std::vector<RowSpan> spans;
 };
 
+/// The pixels of a clip rectangle that draws may change, row by row: the spans of row y are
+/// spans[starts[y - top]] up to spans[starts[y - top + 1]], sorted and apart; rows outside hold none. A
+/// damaged shape that is not a rectangle (a ring round a still button) is painted through one.
+struct ClipMask {
+  int top = 0;
+  std::vector<int> starts;
+  std::vector<RowSpan> spans;
+
+  /// Remakes the mask from pixel rectangles, which may overlap.
+  void assign(std::span<const SDL_Rect> rects);
+  std::span<const RowSpan> row(int y) const {
+    const int at = y - top;
+    if (at < 0 || at + 1 >= static_cast<int>(starts.size())) {
+      return {};
+    }
+    return std::span<const RowSpan>(spans).subspan(static_cast<std::size_t>(starts[static_cast<std::size_t>(at)]),
+                                                    static_cast<std::size_t>(starts[static_cast<std::size_t>(at) + 1] -
+                                                                             starts[static_cast<std::size_t>(at)]));
+  }
+};
+
 /// Whether `frame` holds the 32-bit RGB words with an unused top byte that blend_copy writes.
 bool can_blend_into(const SDL_Surface* frame);
 
@@ -56,12 +77,14 @@ bool can_blend_into(const SDL_Surface* frame);
 /// and alpha are multiplied by `mod`, then blended over the frame. Only pixels inside `clip` and the
 /// frame change. `from` must lie inside the picture; `frame` must pass can_blend_into.
 /// An opaque picture drawn without modulation is copied (filtered when scaled) exactly as SDL copies it
-/// with no blending. Pixels under `covers` are left alone.
+/// with no blending. Pixels under `covers` are left alone, and with a `mask` so are those outside it.
 void blend_copy(const PicturePixels& picture, const SDL_Rect& from, SDL_Surface* frame, const SDL_Rect& to,
-                const SDL_Rect& clip, SDL_Color mod, std::span<const Cover> covers = {});
+                const SDL_Rect& clip, SDL_Color mod, std::span<const Cover> covers = {},
+                const ClipMask* mask = nullptr);
 
 /// Fills the part of `to` inside `clip` and the frame with `colour`, blended over the frame as SDL blends a
-/// filled rectangle when the colour is not opaque. `frame` must pass can_blend_into.
-void fill_rect(SDL_Surface* frame, const SDL_Rect& to, const SDL_Rect& clip, SDL_Color colour);
+/// filled rectangle when the colour is not opaque; with a `mask`, only inside it. `frame` must pass can_blend_into.
+void fill_rect(SDL_Surface* frame, const SDL_Rect& to, const SDL_Rect& clip, SDL_Color colour,
+               const ClipMask* mask = nullptr);
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/ui/fill.hpp"
+#include "engine/ui/region.hpp"
 #include "platform/sdl/frame_rotate.hpp"
 
 namespace platform {
@@ -32,6 +33,14 @@ SDL_Rect part_of(const SDL_FRect& whole, const engine::ScreenRect& part) {
 SDL_Rect source_part(int width, int height, const engine::ScreenRect& part) {
   return part_of({0.0F, 0.0F, static_cast<float>(width), static_cast<float>(height)}, part);
 }
+
+// Edges of shapes lie on whole pixels, which design units scaled back meet only to rounding.
+constexpr float kPixelSnap = 1e-3F;
+
+constexpr engine::ScreenRect kWhole{0.0F, 0.0F, 1.0F, 1.0F};
+
+// Rounded towards minus infinity.
+int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 // Draws outside a region are cut only by the frame's edges.
 constexpr SDL_Rect kNoClip{INT_MIN / 4, INT_MIN / 4, INT_MAX / 2, INT_MAX / 2};
@@ -63,6 +72,46 @@ void SdlCanvas::begin_region(const engine::ScreenRect& region) {
   in_region_ = true;
 }
 
+SDL_Rect SdlCanvas::outward(const engine::ScreenRect& r) const {
+  const int left = static_cast<int>(std::floor(r.x * scale_ + kPixelSnap));
+  const int top = static_cast<int>(std::floor(r.y * scale_ + kPixelSnap));
+  const int right = static_cast<int>(std::ceil(r.right() * scale_ - kPixelSnap));
+  const int bottom = static_cast<int>(std::ceil(r.bottom() * scale_ - kPixelSnap));
+  return {left, top, right - left, bottom - top};
+}
+
+engine::ScreenRect SdlCanvas::to_units(const SDL_Rect& r) const {
+  return {static_cast<float>(r.x) / scale_, static_cast<float>(r.y) / scale_, static_cast<float>(r.w) / scale_,
+          static_cast<float>(r.h) / scale_};
+}
+
+int SdlCanvas::band_height() const {
+  // Finer bands follow a round shape more closely but make more rectangles to paint and to present.
+  constexpr float kBandUnits = 32.0F;
+  constexpr int kSmallest = 8;
+  return std::max(kSmallest, static_cast<int>(std::lround(kBandUnits * scale_)));
+}
+
+void SdlCanvas::begin_shape(const engine::Region& shape) {
+  if (frame_ == nullptr) {
+    begin_region(shape.bounds());
+    return;
+  }
+  shape_rects_.clear();
+  for (const engine::ScreenRect& r : shape.rects()) {
+    const SDL_Rect pixels = outward(r);
+    if (pixels.w > 0 && pixels.h > 0) {
+      shape_rects_.push_back(pixels);
+    }
+  }
+  mask_.assign(shape_rects_);
+  clip_ = outward(shape.bounds());
+  painted_.insert(painted_.end(), shape_rects_.begin(), shape_rects_.end());
+  shaped_ = true;
+  clear_pending_ = true;
+  in_region_ = true;
+}
+
 void SdlCanvas::end_region() {
   if (frame_ != nullptr) {
     paint_deferred();
@@ -72,7 +121,83 @@ void SdlCanvas::end_region() {
     SDL_RenderSetClipRect(renderer_, nullptr);
   }
   clip_ = kNoClip;
+  shaped_ = false;
   in_region_ = false;
+}
+
+std::vector<engine::ScreenRect> SdlCanvas::picture_shape(const engine::PictureDraw& draw) {
+  if (frame_ == nullptr || draw.picture.empty() || draw.angle != 0.0F || draw.part != kWhole) {
+    return {};
+  }
+  const SdlPictures::Picture& picture = pictures_.get(draw.picture);
+  const SDL_Rect to = part_of(to_pixels(draw.rect), kWhole);
+  if (picture.pixels.pixels == nullptr || picture.pixels.shown == nullptr || to.w <= 0 || to.h <= 0) {
+    return {};
+  }
+  const double rows_per_row = static_cast<double>(picture.height) / static_cast<double>(to.h);
+  const double columns_per_column = static_cast<double>(to.w) / static_cast<double>(picture.width);
+  const int band = band_height();
+  std::vector<engine::ScreenRect> out;
+  for (int y0 = to.y; y0 < to.y + to.h;) {
+    const int y1 = std::min(to.y + to.h, (floor_div(y0, band) + 1) * band);
+    // The picture rows the band's rows sample, and one more each side for the filter of a copy kept
+    // at this size.
+    const int first = std::clamp(
+        static_cast<int>(std::floor((static_cast<double>(y0 - to.y) + 0.5) * rows_per_row - 0.5)) - 1, 0,
+        picture.height - 1);
+    const int last = std::clamp(
+        static_cast<int>(std::floor((static_cast<double>(y1 - 1 - to.y) + 0.5) * rows_per_row - 0.5)) + 2, 0,
+        picture.height - 1);
+    int begin = picture.width;
+    int end = 0;
+    for (int row = first; row <= last; ++row) {
+      const RowSpan& span = picture.pixels.shown[row];
+      if (span.begin < span.end) {
+        begin = std::min(begin, span.begin);
+        end = std::max(end, span.end);
+      }
+    }
+    if (begin < end) {
+      // The frame columns whose samples reach those picture columns, and one more each side.
+      const int x0 = std::max(
+          0, static_cast<int>(std::floor((static_cast<double>(begin) - 0.5) * columns_per_column - 0.5)) - 1);
+      const int x1 = std::min(
+          to.w, static_cast<int>(std::ceil((static_cast<double>(end) + 0.5) * columns_per_column - 0.5)) + 1);
+      if (x0 < x1) {
+        out.push_back(to_units({to.x + x0, y0, x1 - x0, y1 - y0}));
+      }
+    }
+    y0 = y1;
+  }
+  return out;
+}
+
+std::vector<engine::ScreenRect> SdlCanvas::picture_cover(const engine::PictureDraw& draw) {
+  if (frame_ == nullptr) {
+    return {};
+  }
+  const std::optional<Cover> cover = cover_of(draw);
+  if (!cover) {
+    return {};
+  }
+  const SDL_Rect& at = cover->at;
+  const int band = band_height();
+  std::vector<engine::ScreenRect> out;
+  for (int y0 = at.y; y0 < at.y + at.h;) {
+    const int y1 = std::min(at.y + at.h, (floor_div(y0, band) + 1) * band);
+    int begin = 0;
+    int end = at.w;
+    for (int y = y0; y < y1 && begin < end; ++y) {
+      const RowSpan& span = cover->spans[static_cast<std::size_t>(y - at.y)];
+      begin = std::max(begin, span.begin);
+      end = std::min(end, span.end);
+    }
+    if (begin < end) {
+      out.push_back(to_units({at.x + begin, y0, end - begin, y1 - y0}));
+    }
+    y0 = y1;
+  }
+  return out;
 }
 
 void SdlCanvas::draw_picture(const engine::PictureDraw& draw) {
@@ -159,7 +284,7 @@ void SdlCanvas::clear_unless_covered(const SDL_Rect* opaque) {
 
 void SdlCanvas::fill(const SDL_Rect& to, SDL_Color colour) {
   if (frame_ != nullptr) {
-    fill_rect(frame_, to, clip_, colour);
+    fill_rect(frame_, to, clip_, colour, mask());
     return;
   }
   SDL_SetRenderDrawBlendMode(renderer_, colour.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
@@ -201,7 +326,7 @@ void SdlCanvas::draw_part(const Source& source, const SDL_FRect& dest, const eng
 
 void SdlCanvas::copy(const Source& source, const SDL_Rect& from, const SDL_Rect& to) {
   if (source.direct) {
-    blend_copy(*source.pixels, from, frame_, to, clip_, source.colour, later_covers_);
+    blend_copy(*source.pixels, from, frame_, to, clip_, source.colour, later_covers_, mask());
   } else if (source.angle != 0.0F) {
     const SDL_FRect at{static_cast<float>(to.x), static_cast<float>(to.y), static_cast<float>(to.w),
                        static_cast<float>(to.h)};
@@ -298,10 +423,14 @@ void SdlCanvas::draw_turned(const engine::PictureDraw& draw, const SDL_FRect& de
   const bool textured = picture != nullptr && picture->texture != nullptr;
   if (frame_ != nullptr && (!textured || picture->pixels.pixels != nullptr)) {
     const Turn turn{dest, draw.angle, draw.method, draw.fill};
-    if (textured) {
-      rotate_copy(picture->pixels, frame_, turn, clip_, source.colour);
-    } else {
-      rotate_fill(frame_, turn, clip_, source.colour);
+    // A turned draw clips to rectangles only: a shape's, one by one.
+    const std::span<const SDL_Rect> clips = shaped_ ? std::span<const SDL_Rect>(shape_rects_) : std::span(&clip_, 1);
+    for (const SDL_Rect& clip : clips) {
+      if (textured) {
+        rotate_copy(picture->pixels, frame_, turn, clip, source.colour);
+      } else {
+        rotate_fill(frame_, turn, clip, source.colour);
+      }
     }
     return;
   }
@@ -372,7 +501,7 @@ void SdlCanvas::paint_text(const engine::TextDraw& draw) {
   if (frame_ != nullptr && block.pixels.pixels != nullptr) {
     const SDL_Point at = text_origin(draw, block.width, block.height);
     blend_copy(block.pixels, {0, 0, block.width, block.height}, frame_, {at.x, at.y, block.width, block.height}, clip_,
-               colour, later_covers_);
+               colour, later_covers_, mask());
     return;
   }
   SDL_SetTextureColorMod(block.texture, colour.r, colour.g, colour.b);

@@ -35,10 +35,18 @@ class SdlCanvas final : public engine::Canvas {
   float scale() const { return scale_; }
 
   void begin_region(const engine::ScreenRect& region) override;
+  /// Drawing into a frame, only the shape's own pixels are cleared, painted and reported as painted.
+  void begin_shape(const engine::Region& shape) override;
   void end_region() override;
   void draw_picture(const engine::PictureDraw& draw) override;
   void draw_text(const engine::TextDraw& draw) override;
   engine::ScreenRect text_bounds(const engine::TextDraw& draw) override;
+  /// Drawing into a frame: for an unturned picture drawn whole, bands of rows, each as wide as the
+  /// picture's pixels that are not wholly transparent reach in it.
+  std::vector<engine::ScreenRect> picture_shape(const engine::PictureDraw& draw) override;
+  /// Drawing into a frame: for a picture that cover_of knows, bands of rows, each as wide as the opaque
+  /// run all its rows share.
+  std::vector<engine::ScreenRect> picture_cover(const engine::PictureDraw& draw) override;
 
   /// The pixel rectangles of the regions begun since `forget_painted` (not cut to the target), for a
   /// display that shows only what was repainted.
@@ -75,6 +83,15 @@ class SdlCanvas final : public engine::Canvas {
     void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
   };
   SDL_FRect to_pixels(const engine::ScreenRect& r) const;
+  /// The pixels a design rectangle touches, its edges taken outwards.
+  SDL_Rect outward(const engine::ScreenRect& r) const;
+  /// A pixel rectangle in design units.
+  engine::ScreenRect to_units(const SDL_Rect& r) const;
+  /// The height of the bands picture_shape and picture_cover give, on one grid of the frame so that the
+  /// bands of different pictures line up.
+  int band_height() const;
+  /// The current region's mask when it is a shape, else null.
+  const ClipMask* mask() const { return shaped_ ? &mask_ : nullptr; }
   /// Clears the current region unless `opaque` (the first draw's rectangle, when it hides everything
   /// below it) covers it; later calls in the region do nothing.
   void clear_unless_covered(const SDL_Rect* opaque);
@@ -99,6 +116,10 @@ class SdlCanvas final : public engine::Canvas {
   float scale_ = 1.0F;
   SDL_Surface* frame_;
   SDL_Rect clip_{};
+  // A shaped region: its pixel rectangles, and the mask of rows they make.
+  bool shaped_ = false;
+  std::vector<SDL_Rect> shape_rects_;
+  ClipMask mask_;
   bool clear_pending_ = false;
   std::vector<SDL_Rect> painted_;
   std::unique_ptr<SDL_Texture, TextureDeleter> white_;

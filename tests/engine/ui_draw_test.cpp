@@ -9,6 +9,7 @@
 #include "engine/scene/node.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "engine/ui/draw.hpp"
+#include "engine/ui/region.hpp"
 #include "engine/ui/widgets.hpp"
 
 namespace {
@@ -18,11 +19,18 @@ using engine::Label;
 using engine::Node;
 using engine::ScreenRect;
 
-// Records what the drawer asks for; a text covers exactly its node's rectangle.
+// Records what the drawer asks for; a text covers exactly its node's rectangle. A shaped region is recorded
+// by its bounds and by its rectangles.
 class RecordingCanvas final : public engine::Canvas {
  public:
   void begin_region(const ScreenRect& region) override {
     regions.push_back(region);
+    shapes.emplace_back(region);
+    drawn.emplace_back();
+  }
+  void begin_shape(const engine::Region& shape) override {
+    regions.push_back(shape.bounds());
+    shapes.push_back(shape);
     drawn.emplace_back();
   }
   void end_region() override {}
@@ -35,10 +43,12 @@ class RecordingCanvas final : public engine::Canvas {
 
   void clear() {
     regions.clear();
+    shapes.clear();
     drawn.clear();
     pictures.clear();
   }
   std::vector<ScreenRect> regions;
+  std::vector<engine::Region> shapes;
   std::vector<std::vector<std::string>> drawn;  // per region, in order
   std::vector<engine::PictureDraw> pictures;
 };
@@ -75,19 +85,18 @@ class DrawScene {
 constexpr ScreenRect kButton{440, 910, 200, 100};
 constexpr ScreenRect kBadge{890, 110, 100, 100};
 
-bool covers(const std::vector<ScreenRect>& regions, const ScreenRect& r) {
-  for (const ScreenRect& region : regions) {
-    if (region.x <= r.x && region.y <= r.y && region.right() >= r.right() && region.bottom() >= r.bottom()) {
-      return true;
-    }
+bool covers(const std::vector<engine::Region>& shapes, const ScreenRect& r) {
+  engine::Region left(r);
+  for (const engine::Region& shape : shapes) {
+    left.subtract(shape);
   }
-  return false;
+  return left.empty();
 }
 
-float total_area(const std::vector<ScreenRect>& regions) {
+float total_area(const std::vector<engine::Region>& shapes) {
   float a = 0;
-  for (const ScreenRect& r : regions) {
-    a += r.area();
+  for (const engine::Region& shape : shapes) {
+    a += shape.area();
   }
   return a;
 }
@@ -188,12 +197,12 @@ TEST_F(DrawTest, AChangeRepaintsOnlyWhereItWasAndWhereItIs) {
     const engine::DrawReport report = drawer.draw(scene.tree);
     EXPECT_GE(report.regions, 1);
     for (const ScreenRect& r : c.must_cover) {
-      EXPECT_TRUE(covers(canvas.regions, r)) << r.x << "," << r.y << " " << r.w << "x" << r.h;
+      EXPECT_TRUE(covers(canvas.shapes, r)) << r.x << "," << r.y << " " << r.w << "x" << r.h;
     }
     if (c.max_area > 0.0F) {
-      EXPECT_LE(total_area(canvas.regions), c.max_area);
+      EXPECT_LE(total_area(canvas.shapes), c.max_area);
     }
-    EXPECT_FLOAT_EQ(report.area, total_area(canvas.regions));
+    EXPECT_FLOAT_EQ(report.area, total_area(canvas.shapes));
   }
 }
 
@@ -236,14 +245,14 @@ TEST_F(DrawTest, ATurnedPictureIsDrawnUnturnedWithItsAngleAndRepaintsItsOldAndNe
   const ScreenRect turned = engine::rotated_bounds(kBadge, 45.0F);
   badge->set_rotation(90.0F);
   drawer.draw(scene.tree);
-  EXPECT_TRUE(covers(canvas.regions, turned)) << "the corners the eighth turn reached out to";
-  EXPECT_LE(total_area(canvas.regions), (turned.w + 2.1F) * (turned.h + 2.1F)) << "the eighth turn's box holds the quarter turn's";
+  EXPECT_TRUE(covers(canvas.shapes, turned)) << "the corners the eighth turn reached out to";
+  EXPECT_LE(total_area(canvas.shapes), (turned.w + 2.1F) * (turned.h + 2.1F)) << "the eighth turn's box holds the quarter turn's";
   canvas.clear();
 
   badge->set_rotation(0.0F);
   drawer.draw(scene.tree);
-  EXPECT_TRUE(covers(canvas.regions, kBadge)) << "a square turned a quarter covers the same box but looks different";
-  EXPECT_LE(total_area(canvas.regions), 102.0F * 102.0F);
+  EXPECT_TRUE(covers(canvas.shapes, kBadge)) << "a square turned a quarter covers the same box but looks different";
+  EXPECT_LE(total_area(canvas.shapes), 102.0F * 102.0F);
 }
 
 TEST_F(DrawTest, ARegionRedrawsEverythingUnderItInOrderAndNothingElse) {
@@ -336,7 +345,7 @@ TEST_F(DrawTest, ManySmallChangesBecomeOneRegion) {
   EXPECT_EQ(report.regions, 1);
   for (Node* d : dots) {
     const float x = 540.0F + d->position().x - 10.0F;
-    EXPECT_TRUE(covers(canvas.regions, {x, 1830, 20, 40})) << "old and new place";
+    EXPECT_TRUE(covers(canvas.shapes, {x, 1830, 20, 40})) << "old and new place";
   }
 }
 
@@ -358,8 +367,10 @@ TEST_F(DrawTest, TheFocusedControlIsRingedOverEverythingElse) {
   EXPECT_EQ(std::vector<std::string>(last_region.end() - 4, last_region.end()),
             std::vector<std::string>(4, "solid")) << "the ring is drawn last";
   ScreenRect ring;
+  std::vector<ScreenRect> sides;
   for (auto it = canvas.pictures.end() - 4; it != canvas.pictures.end(); ++it) {
     ring = ring.united(it->rect);
+    sides.push_back(it->rect);
     EXPECT_EQ(it->tint.a, 1.0F);
   }
   EXPECT_LT(ring.x, kButton.x);
@@ -371,7 +382,10 @@ TEST_F(DrawTest, TheFocusedControlIsRingedOverEverythingElse) {
   canvas.clear();
   button.set_focused(false);
   drawer.draw(scene.tree);
-  EXPECT_TRUE(covers(canvas.regions, ring)) << "the ring's place is repainted without it";
+  for (const ScreenRect& side : sides) {
+    EXPECT_TRUE(covers(canvas.shapes, side)) << "the ring's place is repainted without it";
+  }
+  EXPECT_LT(total_area(canvas.shapes), 0.5F * ring.area()) << "its sides, not the control inside them";
   for (const auto& region : canvas.drawn) {
     EXPECT_EQ(std::count(region.begin(), region.end(), "solid"), 0);
   }
@@ -480,7 +494,7 @@ TEST_F(DrawTest, AFillThatMovesWithAnotherChangeRepaintsTheWholeOldAndNewBounds)
     image->set_fill_amount(0.105F);
     c.change(*image);
     drawer.draw(scene.tree);
-    EXPECT_TRUE(covers(canvas.regions, c.must_cover));
+    EXPECT_TRUE(covers(canvas.shapes, c.must_cover));
   }
 }
 
@@ -493,5 +507,139 @@ TEST_F(DrawTest, ATurnedRingThatFillsFurtherRepaintsItsWholeBounds) {
   first_draw();
   image->set_fill_amount(0.105F);
   drawer.draw(scene.tree);
-  EXPECT_TRUE(covers(canvas.regions, engine::rotated_bounds(kRing, 30.0F)));
+  EXPECT_TRUE(covers(canvas.shapes, engine::rotated_bounds(kRing, 30.0F)));
 }
+
+namespace {
+
+TEST(Region, SetOperationsKeepDisjointBandedRectangles) {
+  using engine::Region;
+  const ScreenRect a{0, 0, 100, 100};
+  const auto united = [](ScreenRect x, ScreenRect y) {
+    Region r(x);
+    r.unite(Region(y));
+    return r;
+  };
+  const auto less = [](ScreenRect x, ScreenRect y) {
+    Region r(x);
+    r.subtract(Region(y));
+    return r;
+  };
+  struct Row {
+    const char* name;
+    Region got;
+    float area;
+    std::size_t rects;
+    ScreenRect bounds;
+  } rows[] = {
+      {"overlapping squares join as an L in three bands", united(a, {50, 50, 100, 100}), 17500, 3, {0, 0, 150, 150}},
+      {"a square inside another adds nothing", united(a, {10, 10, 20, 20}), 10000, 1, a},
+      {"squares side by side merge into one rectangle", united(a, {100, 0, 50, 100}), 15000, 1, {0, 0, 150, 100}},
+      {"a hole leaves a frame", less(a, {25, 25, 50, 50}), 7500, 4, a},
+      {"a bite off a corner", less(a, {50, 50, 100, 100}), 7500, 2, a},
+      {"a cut that misses takes nothing", less(a, {200, 200, 10, 10}), 10000, 1, a},
+      {"a cut over all leaves nothing", less(a, {-1, -1, 200, 200}), 0, 0, {}},
+      {"overlapping rectangles given at once",
+       Region::of(std::vector<ScreenRect>{a, {50, 50, 100, 100}, {10, 10, 5, 5}}), 17500, 3, {0, 0, 150, 150}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_FLOAT_EQ(row.got.area(), row.area);
+    EXPECT_EQ(row.got.rects().size(), row.rects);
+    EXPECT_EQ(row.got.bounds(), row.bounds);
+    for (std::size_t i = 0; i < row.got.rects().size(); ++i) {
+      for (std::size_t k = i + 1; k < row.got.rects().size(); ++k) {
+        EXPECT_FALSE(row.got.rects()[i].intersects(row.got.rects()[k])) << "rectangles " << i << " and " << k;
+      }
+    }
+  }
+  Region frame = less(a, {25, 25, 50, 50});
+  frame.unite(Region(ScreenRect{25, 25, 50, 50}));
+  EXPECT_EQ(frame, Region(a)) << "filling the hole again gives the square back, rectangle for rectangle";
+  Region cut = united(a, {50, 50, 100, 100});
+  cut.intersect({0, 0, 60, 60});
+  EXPECT_FLOAT_EQ(cut.area(), 3600);
+}
+
+// A canvas that knows the shapes of its pictures: "Texture/UI/disc" paints only a cross through its middle
+// (its middle third in rows and in columns) and is opaque in its middle ninth.
+class ShapingCanvas final : public engine::Canvas {
+ public:
+  void begin_region(const ScreenRect& region) override { shapes.emplace_back(region); }
+  void begin_shape(const engine::Region& shape) override { shapes.push_back(shape); }
+  void end_region() override {}
+  void draw_picture(const engine::PictureDraw&) override {}
+  void draw_text(const engine::TextDraw&) override {}
+  ScreenRect text_bounds(const engine::TextDraw& d) override { return d.rect; }
+  std::vector<ScreenRect> picture_shape(const engine::PictureDraw& d) override {
+    if (d.picture != "Texture/UI/disc") {
+      return {};
+    }
+    const ScreenRect& r = d.rect;
+    return {{r.x + r.w / 3, r.y, r.w / 3, r.h}, {r.x, r.y + r.h / 3, r.w, r.h / 3}};
+  }
+  std::vector<ScreenRect> picture_cover(const engine::PictureDraw& d) override {
+    if (d.picture != "Texture/UI/disc") {
+      return {};
+    }
+    const ScreenRect& r = d.rect;
+    return {{r.x + r.w / 3, r.y + r.h / 3, r.w / 3, r.h / 3}};
+  }
+  std::vector<engine::Region> shapes;
+};
+
+TEST(ShapedDamage, AChangeRepaintsWhereItsPicturesPaintLessWhatAStillOpaquePictureOverItHides) {
+  struct Case {
+    const char* name;
+    // A "glow" and over it a "cap", both discs of 270 x 270 in the middle: (405, 825) to (675, 1095).
+    std::function<void(Node& glow, Node& cap)> change;
+    std::vector<ScreenRect> must_cover;
+    std::vector<ScreenRect> must_not_touch;
+  };
+  constexpr ScreenRect kMiddle{500, 920, 80, 80};  // inside the cap's cover
+  constexpr ScreenRect kCorner{405, 825, 80, 80};  // the glow's corner, outside its cross also grown
+  constexpr ScreenRect kArm{405, 915, 90, 90};     // the glow's left arm
+  const std::vector<Case> cases = {
+      {"the glow fading: its cross, not its corners nor under the still cap",
+       [](Node& glow, Node&) { glow.get_component<Image>()->set_alpha(0.5F); }, {kArm}, {kCorner, kMiddle}},
+      {"the glow growing: the larger cross",
+       [](Node& glow, Node&) { glow.set_scale({1.2F, 1.2F, 1}); }, {kArm, {380, 930, 20, 60}}, {kCorner, kMiddle}},
+      {"the cap changing too: under it as well",
+       [](Node& glow, Node& cap) {
+         glow.get_component<Image>()->set_alpha(0.5F);
+         cap.get_component<Image>()->set_alpha(0.5F);
+       },
+       {kArm, kMiddle}, {kCorner}},
+      {"the cap moving below the glow: under it as well",
+       [](Node& glow, Node& cap) {
+         glow.get_component<Image>()->set_alpha(0.5F);
+         cap.set_sibling_index(0);
+       },
+       {kArm, kMiddle}, {kCorner}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    engine::SceneTree tree;
+    Node& root = tree.add_root("Canvas");
+    DrawScene::add_image(root, "Background", "Texture/UI/bg_home", {0, 0}, {1080, 1920});
+    Node* glow = DrawScene::add_image(root, "Glow", "Texture/UI/disc", {0, 0}, {270, 270});
+    Node* cap = DrawScene::add_image(root, "Cap", "Texture/UI/disc", {0, 0}, {270, 270});
+    ShapingCanvas canvas;
+    engine::SceneDrawer drawer(canvas);
+    drawer.draw(tree);
+    canvas.shapes.clear();
+    c.change(*glow, *cap);
+    const engine::DrawReport report = drawer.draw(tree);
+    for (const ScreenRect& r : c.must_cover) {
+      EXPECT_TRUE(covers(canvas.shapes, r)) << r.x << "," << r.y << " " << r.w << "x" << r.h;
+    }
+    for (const ScreenRect& r : c.must_not_touch) {
+      for (const engine::Region& shape : canvas.shapes) {
+        EXPECT_FALSE(shape.intersects(r)) << r.x << "," << r.y << " " << r.w << "x" << r.h;
+      }
+    }
+    EXPECT_FLOAT_EQ(report.area, total_area(canvas.shapes));
+  }
+}
+
+}  // namespace
