@@ -92,6 +92,7 @@ struct FrameDrawing {
     }
     canvas.forget_painted();
     const engine::DrawReport report = drawer.draw(tree);
+    pictures.end_draw();
     text.end_draw();
     return report;
   }

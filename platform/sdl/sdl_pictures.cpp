@@ -409,9 +409,9 @@ SdlPictures::SdlPictures(SDL_Renderer* renderer, engine::PictureStore& store, Ui
 SdlPictures::~SdlPictures() { evict_all(); }
 
 void SdlPictures::evict_all() {
-  for (auto& [path, picture] : pictures_) {
-    if (picture.texture != nullptr) {
-      SDL_DestroyTexture(picture.texture);
+  for (auto& [path, kept] : pictures_) {
+    if (kept.picture.texture != nullptr) {
+      SDL_DestroyTexture(kept.picture.texture);
     }
   }
   pictures_.clear();
@@ -518,13 +518,42 @@ const SdlPictures::Picture& SdlPictures::get(std::string_view path) {
     tile_use_[key] = ++uses_;
   }
   if (const auto it = pictures_.find(key); it != pictures_.end()) {
-    return it->second;
+    it->second.asked = draws_;
+    return it->second.picture;
   }
-  const Picture& picture = pictures_.emplace(key, load(path)).first->second;
+  const Picture& picture = pictures_.emplace(key, Kept{load(path), draws_}).first->second.picture;
   if (tile) {
     evict_old_tiles();
   }
   return picture;
+}
+
+void SdlPictures::end_draw() {
+  std::vector<std::string> unasked;
+  for (const auto& [path, kept] : pictures_) {
+    if (kept.asked + kKeptDraws <= draws_) {
+      unasked.push_back(path);
+    }
+  }
+  for (const std::string& path : unasked) {
+    forget(path);
+  }
+  ++draws_;
+}
+
+void SdlPictures::forget(const std::string& path) {
+  if (const auto it = pictures_.find(path); it != pictures_.end()) {
+    if (it->second.picture.texture != nullptr) {
+      SDL_DestroyTexture(it->second.picture.texture);
+    }
+    pictures_.erase(it);
+  }
+  if (const auto it = scaled_.find(path); it != scaled_.end()) {
+    drop(it->second);
+    scaled_.erase(it);
+  }
+  spans_.erase(path);
+  tile_use_.erase(path);
 }
 
 void SdlPictures::evict_old_tiles() {
@@ -535,18 +564,7 @@ void SdlPictures::evict_old_tiles() {
         oldest = it;
       }
     }
-    if (const auto it = pictures_.find(oldest->first); it != pictures_.end()) {
-      if (it->second.texture != nullptr) {
-        SDL_DestroyTexture(it->second.texture);
-      }
-      pictures_.erase(it);
-    }
-    if (const auto it = scaled_.find(oldest->first); it != scaled_.end()) {
-      drop(it->second);
-      scaled_.erase(it);
-    }
-    spans_.erase(oldest->first);
-    tile_use_.erase(oldest);
+    forget(std::string(oldest->first));
   }
 }
 

@@ -2,9 +2,10 @@
 // the software renderer, for plain RGB files kept at their own size, row by row into the texture through
 // libpng; from the file read whole by the bounded reader: a tile cache's files come from a folder outside
 // the program),
-// converted once to the frame's pixel format (opaque pictures) or to 32-bit with alpha, and kept until
-// evicted (when the scene changes) or the renderer goes. Map tiles, of which a moving map meets ever new
-// ones, are kept only for the kMaxMapTiles used last. Internal to the SDL backend.
+// converted once to the frame's pixel format (opaque pictures) or to 32-bit with alpha, and kept until no
+// draw has asked for it in kKeptDraws draws (its pixels are then in the frame already, or it is not shown),
+// the scene changes or the renderer goes. Map tiles, of which a moving map meets ever new ones, are kept
+// only for the kMaxMapTiles used last. Internal to the SDL backend.
 #pragma once
 
 #include <SDL.h>
@@ -81,6 +82,9 @@ class SdlPictures {
   };
   /// Most map tiles ("Map/..." pictures) kept decoded: a few screens' worth.
   static constexpr std::size_t kMaxMapTiles = 96;
+  /// Draws a picture outlives the last one that asked for it: a picture shown again soon after (a page
+  /// sliding back, the state of a button changing back) is not decoded again.
+  static constexpr std::uint64_t kKeptDraws = 120;
 
   /// The picture for a resource path, decoding it on first use. The reference lasts until the next call.
   const Picture& get(std::string_view path);
@@ -96,6 +100,11 @@ class SdlPictures {
   /// Drops every decoded picture, so that a scene's pictures (a full-screen splash background among
   /// them) do not stay in memory once another scene has replaced it; what is shown next decodes anew.
   void evict_all();
+  /// Marks the end of a draw: pictures no draw has asked for in the last kKeptDraws are dropped, with
+  /// their copies at other sizes (a closed page's full-screen background, the connecting state's ring).
+  void end_draw();
+  /// Whether the picture for `path` is decoded and kept.
+  bool holds(std::string_view path) const { return pictures_.find(std::string(path)) != pictures_.end(); }
   /// Takes pictures from `ahead` (null: none) before decoding them itself; it must outlive its use here.
   void take_ahead_from(PicturesAhead* ahead) { ahead_ = ahead; }
 
@@ -103,6 +112,8 @@ class SdlPictures {
   Picture load(std::string_view path);
   /// Drops the map tile used longest ago while more than kMaxMapTiles are kept.
   void evict_old_tiles();
+  /// Drops the picture for `path` with everything made from it.
+  void forget(const std::string& path);
   Picture scale_picture(const Picture& picture, int width, int height);
 
   struct Scaled {
@@ -123,7 +134,13 @@ class SdlPictures {
   Uint32 opaque_format_;
   bool software_;
   float scale_;
-  std::unordered_map<std::string, Picture> pictures_;
+  struct Kept {
+    Picture picture;
+    /// The draw that last asked for it.
+    std::uint64_t asked = 0;
+  };
+  std::unordered_map<std::string, Kept> pictures_;
+  std::uint64_t draws_ = 0;
   /// When each kept map tile was last asked for, on a count of calls to get.
   std::unordered_map<std::string, std::uint64_t> tile_use_;
   std::uint64_t uses_ = 0;

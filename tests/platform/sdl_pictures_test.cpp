@@ -173,6 +173,31 @@ TEST_F(PicturesTest, PicturesKeptAtTheWindowsScaleMatchSdlsLinearStretch) {
   }
 }
 
+// A picture no draw asks for any more (a closed page's background, the connecting state's ring) is let go
+// after kKeptDraws draws, with its copies at other sizes; one asked for in every draw stays as it is, and
+// one dropped decodes anew when it is shown again.
+TEST_F(PicturesTest, PicturesNoDrawAsksForAreDroppedAfterAWhile) {
+  const std::string shown = "Texture/UI/halves";
+  ASSERT_EQ(test_png::save(*frame, dir / "ui" / "closed.png"), "");
+  const std::string closed = "Texture/UI/closed";
+  SDL_Texture* const texture = pictures->get(shown).texture;
+  ASSERT_NE(texture, nullptr);
+  ASSERT_NE(pictures->get(closed).texture, nullptr);
+  pictures->at_size(closed, 20, 20);
+  ASSERT_NE(pictures->at_size(closed, 20, 20), nullptr);
+  pictures->end_draw();
+  for (std::uint64_t draw = 0; draw < platform::SdlPictures::kKeptDraws; ++draw) {
+    EXPECT_TRUE(pictures->holds(closed)) << "kept for " << draw << " draws";
+    EXPECT_EQ(pictures->get(shown).texture, texture) << "a picture asked for in every draw stays";
+    pictures->end_draw();
+  }
+  EXPECT_FALSE(pictures->holds(closed));
+  EXPECT_TRUE(pictures->holds(shown));
+  EXPECT_EQ(pictures->at_size(closed, 20, 20), nullptr) << "its copy at another size went with it";
+  EXPECT_TRUE(pictures->holds(closed)) << "asked for again, it is decoded anew";
+  EXPECT_EQ(rgb(pictures->get(shown), 2, 2), 0xFF0000U);
+}
+
 // A plain RGB file is read row by row into its texture; it must come out exactly as the same art saved
 // with an alpha channel (decoded whole and converted) does, and a file whose data ends early must be
 // reported once and leave the picture missing, never half-read.
