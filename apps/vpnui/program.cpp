@@ -260,6 +260,9 @@ int run_checked(const platform::Options& options) {
   } catch (const std::runtime_error& e) {
     throw SetupError(e.what());
   }
+  // Read before the loader threads start: its reader's per-thread parser registers its clean-up with the
+  // dynamic loader, which would wait while a thread opens a library.
+  const engine::HostContract contract = read_contract(assets);
   // Both threads open shared libraries, and making a thread waits for the loader's lock while another
   // thread holds it to open one: each starts its work only once both have been made.
   std::promise<void> both_made;
@@ -282,7 +285,6 @@ int run_checked(const platform::Options& options) {
   register_components(component_types);
   const engine::Layout splash_layout = read_layout(assets, "Splash", component_types);
   const engine::Layout main_layout = read_layout(assets, "Main", component_types);
-  const engine::HostContract contract = read_contract(assets);
   engine::Templates templates(assets.layouts / "prefabs", component_types);
   try {
     templates.load("Prefab/ListItem");
