@@ -11,34 +11,55 @@ struct Span {
   friend bool operator==(const Span&, const Span&) = default;
 };
 
-// The spans of `rects` over the band [top, bottom), sorted and joined where they touch or overlap.
-void band_spans(std::span<const ScreenRect> rects, float top, float bottom, std::vector<Span>& out) {
-  out.clear();
-  for (const ScreenRect& r : rects) {
-    if (!r.empty() && r.y <= top && r.bottom() >= bottom) {
+// One side's rectangles walked band by band from the top: the band edges are every top and bottom of
+// both sides, so a rectangle begun at or above a band and not ended by it covers the whole band.
+class Sweep {
+ public:
+  explicit Sweep(std::span<const ScreenRect> rects) {
+    for (const ScreenRect& r : rects) {
+      if (!r.empty()) {
+        rects_.push_back(r);
+      }
+    }
+    std::stable_sort(rects_.begin(), rects_.end(), [](const ScreenRect& a, const ScreenRect& b) { return a.y < b.y; });
+  }
+
+  /// The spans over the band from `top`, sorted and joined where they touch or overlap.
+  void spans(float top, std::vector<Span>& out) {
+    while (next_ < rects_.size() && rects_[next_].y <= top) {
+      active_.push_back(rects_[next_++]);
+    }
+    std::erase_if(active_, [top](const ScreenRect& r) { return r.bottom() <= top; });
+    out.clear();
+    for (const ScreenRect& r : active_) {
       out.push_back({r.x, r.right()});
     }
-  }
-  std::sort(out.begin(), out.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
-  std::size_t kept = 0;
-  for (std::size_t i = 1; i < out.size(); ++i) {
-    if (out[i].begin <= out[kept].end) {
-      out[kept].end = std::max(out[kept].end, out[i].end);
-    } else {
-      out[++kept] = out[i];
+    std::sort(out.begin(), out.end(), [](const Span& a, const Span& b) { return a.begin < b.begin; });
+    std::size_t kept = 0;
+    for (std::size_t i = 1; i < out.size(); ++i) {
+      if (out[i].begin <= out[kept].end) {
+        out[kept].end = std::max(out[kept].end, out[i].end);
+      } else {
+        out[++kept] = out[i];
+      }
+    }
+    if (!out.empty()) {
+      out.resize(kept + 1);
     }
   }
-  if (!out.empty()) {
-    out.resize(kept + 1);
-  }
-}
+
+ private:
+  std::vector<ScreenRect> rects_;
+  std::size_t next_ = 0;
+  std::vector<ScreenRect> active_;
+};
 
 // The spans of the band where `keep(in_a, in_b)` holds.
 template <class Keep>
-void combine_spans(const std::vector<Span>& a, const std::vector<Span>& b, Keep keep, std::vector<Span>& out) {
+void combine_spans(const std::vector<Span>& a, const std::vector<Span>& b, Keep keep, std::vector<float>& edges,
+                   std::vector<Span>& out) {
   out.clear();
-  std::vector<float> edges;
-  edges.reserve(2 * (a.size() + b.size()));
+  edges.clear();
   for (const Span& s : a) {
     edges.insert(edges.end(), {s.begin, s.end});
   }
@@ -76,18 +97,21 @@ std::vector<ScreenRect> combine(std::span<const ScreenRect> a, std::span<const S
   }
   std::sort(ys.begin(), ys.end());
   ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+  Sweep sweep_a(a);
+  Sweep sweep_b(b);
   std::vector<ScreenRect> out;
   std::vector<Span> in_a;
   std::vector<Span> in_b;
   std::vector<Span> spans;
+  std::vector<float> edges;
   std::vector<Span> previous;
   std::size_t previous_start = 0;
   for (std::size_t i = 0; i + 1 < ys.size(); ++i) {
     const float top = ys[i];
     const float bottom = ys[i + 1];
-    band_spans(a, top, bottom, in_a);
-    band_spans(b, top, bottom, in_b);
-    combine_spans(in_a, in_b, keep, spans);
+    sweep_a.spans(top, in_a);
+    sweep_b.spans(top, in_b);
+    combine_spans(in_a, in_b, keep, edges, spans);
     // A band that continues the one above with the same spans lengthens its rectangles.
     if (!spans.empty() && spans == previous && !out.empty() && out.back().bottom() == top) {
       for (std::size_t k = previous_start; k < out.size(); ++k) {
