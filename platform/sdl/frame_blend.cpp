@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#ifdef __x86_64__
+#include <immintrin.h>
+#endif
+
 #include "platform/sdl/pixel_math.hpp"
 
 namespace platform {
@@ -121,12 +125,137 @@ class Blend4 {
 }
 #endif
 
+#ifdef __x86_64__
+#define VPNUI_WIDE_ROWS 1
+// The same sums eight pixels at a time on processors with 256-bit integer vectors, found at run time;
+// each 128-bit half unpacks, works and packs as the four-pixel form does, so the pixels are the same.
+namespace wide {
+
+bool supported() {
+  static const bool has = __builtin_cpu_supports("avx2") != 0;
+  return has;
+}
+
+bool wanted = true;
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i load8(const Uint32* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i div255(__m256i x) {
+  return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<short>(0x8081))), 7);
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i lerp16(__m256i a, __m256i b, __m256i w) {
+  return _mm256_add_epi16(a, _mm256_srai_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(b, a), w), 7));
+}
+
+[[gnu::target("avx2"), gnu::always_inline]] inline bool all_clear(__m256i pixels) {
+  return static_cast<unsigned>(_mm256_movemask_epi8(
+             _mm256_cmpeq_epi32(_mm256_srli_epi32(pixels, 24), _mm256_setzero_si256()))) == 0xFFFFFFFFU;
+}
+
+template <class M>
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i over2(__m256i src, __m256i dst, __m256i alpha_mod,
+                                                                 __m256i colour_mod) {
+  __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(src, 0xFF), 0xFF);
+  if constexpr (M::faded) {
+    a = div255(_mm256_mullo_epi16(a, alpha_mod));
+  }
+  if constexpr (M::tinted) {
+    src = div255(_mm256_mullo_epi16(src, colour_mod));
+  }
+  const __m256i keep = _mm256_sub_epi16(_mm256_set1_epi16(255), a);
+  return div255(_mm256_add_epi16(_mm256_mullo_epi16(src, a), _mm256_mullo_epi16(dst, keep)));
+}
+
+// blend_row_as for the first whole eights of `count`; returns how many pixels it did.
+template <bool kFiltered, class M>
+[[gnu::target("avx2")]] int blend_row(const Uint32* in, const Uint32* toward, Uint32 weight, Uint32 fill, Uint32* out,
+                                      int count, SDL_Color mod) {
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i fill8 = _mm256_set1_epi32(static_cast<int>(fill));
+  const __m256i w = _mm256_set1_epi16(static_cast<short>(weight));
+  const __m256i alpha_mod = _mm256_set1_epi16(static_cast<short>(mod.a));
+  const auto r = static_cast<short>(mod.r);
+  const auto g = static_cast<short>(mod.g);
+  const auto b = static_cast<short>(mod.b);
+  const __m256i colour_mod = _mm256_set_epi16(255, r, g, b, 255, r, g, b, 255, r, g, b, 255, r, g, b);
+  const __m256i colour_bits = _mm256_set1_epi32(0x00FFFFFF);
+  int x = 0;
+  for (; x + 8 <= count; x += 8) {
+    const __m256i a = _mm256_or_si256(load8(in + x), fill8);
+    __m256i low;
+    __m256i high;
+    if constexpr (kFiltered) {
+      const __m256i b8 = _mm256_or_si256(load8(toward + x), fill8);
+      if (all_clear(_mm256_or_si256(a, b8))) {
+        continue;
+      }
+      low = lerp16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b8, zero), w);
+      high = lerp16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b8, zero), w);
+    } else {
+      if (all_clear(a)) {
+        continue;
+      }
+      low = _mm256_unpacklo_epi8(a, zero);
+      high = _mm256_unpackhi_epi8(a, zero);
+    }
+    const __m256i dst = load8(out + x);
+    const __m256i result =
+        _mm256_packus_epi16(over2<M>(low, _mm256_unpacklo_epi8(dst, zero), alpha_mod, colour_mod),
+                            over2<M>(high, _mm256_unpackhi_epi8(dst, zero), alpha_mod, colour_mod));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_and_si256(result, colour_bits));
+  }
+  return x;
+}
+
+// FilteredRows' columns [x, count) from the pairs of neighbours at `pairs` and their weights (each four
+// times) at `weights`, eight at a time; returns the first column it left.
+[[gnu::target("avx2")]] std::size_t filter_row(const Uint32* in, const int* pairs, const Sint16* weights, Uint32* out,
+                                                std::size_t x, std::size_t count) {
+  const __m256i zero = _mm256_setzero_si256();
+  const auto pair = [in](int at) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + at)); };
+  const auto weight = [weights](std::size_t at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + at));
+  };
+  for (; x + 8 <= count; x += 8) {
+    const int* p = pairs + x;
+    const __m128i first = _mm_unpacklo_epi64(pair(p[0]), pair(p[1]));
+    const __m128i second = _mm_unpacklo_epi64(pair(p[2]), pair(p[3]));
+    const __m128i third = _mm_unpacklo_epi64(pair(p[4]), pair(p[5]));
+    const __m128i fourth = _mm_unpacklo_epi64(pair(p[6]), pair(p[7]));
+    const __m256i a = _mm256_set_m128i(
+        _mm_unpacklo_epi64(_mm_shuffle_epi32(third, 0x08), _mm_shuffle_epi32(fourth, 0x08)),
+        _mm_unpacklo_epi64(_mm_shuffle_epi32(first, 0x08), _mm_shuffle_epi32(second, 0x08)));
+    const __m256i b = _mm256_set_m128i(
+        _mm_unpacklo_epi64(_mm_shuffle_epi32(third, 0x0D), _mm_shuffle_epi32(fourth, 0x0D)),
+        _mm_unpacklo_epi64(_mm_shuffle_epi32(first, 0x0D), _mm_shuffle_epi32(second, 0x0D)));
+    const std::size_t w = x * 4;
+    // Each half unpacks its own columns: the first two and the next two of each four.
+    const __m256i w_low = _mm256_set_m128i(weight(w + 16), weight(w));
+    const __m256i w_high = _mm256_set_m128i(weight(w + 24), weight(w + 8));
+    const __m256i low = lerp16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero), w_low);
+    const __m256i high = lerp16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), w_high);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_packus_epi16(low, high));
+  }
+  return x;
+}
+
+}  // namespace wide
+#endif
+
 // Blends `count` pixels of `in` over `out`, each first filtered `weight`/128 of the way to `toward`
 // (unless `kFiltered` is false, when `weight` is 0 and `toward` is `in`).
 template <bool kFiltered, class M>
 void blend_row_as(const Uint32* in, const Uint32* toward, Uint32 weight, Uint32 fill, Uint32* out, int count,
                   SDL_Color mod) {
   int x = 0;
+#ifdef VPNUI_WIDE_ROWS
+  if (wide::wanted && wide::supported()) {
+    x = wide::blend_row<kFiltered, M>(in, toward, weight, fill, out, count, mod);
+  }
+#endif
 #ifdef __SSE2__
   const Blend4<M> blend4(mod);
   const __m128i zero = _mm_setzero_si128();
@@ -357,6 +486,11 @@ class FilteredRows {
   void filter(const Uint32* in, Uint32* out, int begin, int end) const {
     const auto count = static_cast<std::size_t>(end);
     auto x = static_cast<std::size_t>(begin);
+#ifdef VPNUI_WIDE_ROWS
+    if (paired_ && wide::wanted && wide::supported()) {
+      x = wide::filter_row(in, pairs_.data(), weights_.data(), out, x, count);
+    }
+#endif
 #ifdef __SSE2__
     for (; paired_ && x + 4 <= count; x += 4) {
       const int* p = &pairs_[x];
@@ -600,6 +734,15 @@ void copy_scaled(const PicturePixels& picture, const SDL_Rect& from, SDL_Surface
 }
 
 }  // namespace
+
+bool set_wide_rows(bool wanted) {
+#ifdef VPNUI_WIDE_ROWS
+  wide::wanted = wanted;
+  return wanted && wide::supported();
+#else
+  return false;
+#endif
+}
 
 bool can_blend_into(const SDL_Surface* frame) {
   return frame->pixels != nullptr && frame->format->format == SDL_PIXELFORMAT_RGB888;

@@ -69,6 +69,11 @@ struct ClipMask {
   }
 };
 
+/// The row loops blend eight pixels at a time where the processor can (AVX2, found at run time), else four;
+/// `set_wide_rows(false)` keeps them at four, so that tests can compare the two. Returns whether they now
+/// run eight at a time.
+bool set_wide_rows(bool wanted);
+
 /// Whether `frame` holds the 32-bit RGB words with an unused top byte that blend_copy writes.
 bool can_blend_into(const SDL_Surface* frame);
 

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <span>
 #include <string>
@@ -387,6 +389,120 @@ TEST(FrameBlend, FindsTheLongestOpaqueRunOfEachRow) {
   for (const platform::RowSpan& span : platform::opaque_spans(opaque)) {
     EXPECT_EQ(span.begin, 0);
     EXPECT_EQ(span.end, 8);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A picture of `w` x `h` with every kind of alpha, opaque when asked.
+std::vector<Uint32> pattern(int w, int h, bool opaque) {
+  std::vector<Uint32> pixels(static_cast<std::size_t>(w * h));
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      pixels[static_cast<std::size_t>(y * w + x)] = picture_pixel(x, y) | (opaque ? 0xFF000000U : 0U);
+    }
+  }
+  return pixels;
+}
+
+int differing(const SDL_Surface* a, const SDL_Surface* b) {
+  int count = 0;
+  for (int i = 0; i < kFrame * kFrame; ++i) {
+    count += static_cast<const Uint32*>(a->pixels)[i] != static_cast<const Uint32*>(b->pixels)[i] ? 1 : 0;
+  }
+  return count;
+}
+
+// Rows blended eight pixels at a time give exactly the pixels of rows blended four at a time, for every
+// modulation, scaled either way or not, with row lengths that leave every remainder.
+TEST(FrameBlend, EightPixelsAtATimeGiveThePixelsOfFourAtATime) {
+  if (!platform::set_wide_rows(true)) {
+    GTEST_SKIP() << "this processor blends four pixels at a time only";
+  }
+  struct Case {
+    const char* name;
+    int width;
+    int height;
+    SDL_Rect to;
+    SDL_Color mod;
+    bool opaque;
+  };
+  const Case cases[] = {
+      {"unscaled, plain", 123, 61, {7, 9, 123, 61}, {255, 255, 255, 255}, false},
+      {"unscaled, faded", 45, 30, {100, 100, 45, 30}, {255, 255, 255, 90}, false},
+      {"unscaled, tinted and faded", 77, 40, {3, 200, 77, 40}, {30, 200, 120, 200}, false},
+      {"grown, faded", 101, 67, {10, 20, 173, 131}, {255, 255, 255, 170}, false},
+      {"grown, tinted", 64, 64, {50, 50, 203, 203}, {200, 90, 255, 255}, false},
+      {"shrunk, faded", 251, 199, {5, 5, 129, 103}, {255, 255, 255, 60}, false},
+      {"opaque, grown, faded", 90, 90, {11, 13, 157, 141}, {255, 255, 255, 128}, true},
+      {"opaque, shrunk, plain", 250, 250, {20, 20, 119, 133}, {255, 255, 255, 255}, true},
+  };
+  const SDL_Rect whole{0, 0, kFrame, kFrame};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<Uint32> pixels = pattern(c.width, c.height, c.opaque);
+    const platform::PicturePixels picture{pixels.data(), c.width * 4, c.width, c.height, c.opaque};
+    const SDL_Rect from{0, 0, c.width, c.height};
+    Surface wide = frame_with_noise();
+    Surface narrow = frame_with_noise();
+    platform::set_wide_rows(true);
+    platform::blend_copy(picture, from, wide.get(), c.to, whole, c.mod);
+    platform::set_wide_rows(false);
+    platform::blend_copy(picture, from, narrow.get(), c.to, whole, c.mod);
+    EXPECT_EQ(differing(wide.get(), narrow.get()), 0);
+    const Surface before = frame_with_noise();
+    EXPECT_GT(differing(wide.get(), before.get()), 0) << "the draw changed the frame";
+  }
+  platform::set_wide_rows(true);
+}
+
+// Through a mask of overlapping rectangles a draw changes exactly the pixels it changes unmasked inside
+// the rectangles and nothing outside them; a filled colour likewise.
+TEST(FrameBlend, AMaskLetsADrawChangeOnlyItsRectangles) {
+  const SDL_Rect rects[] = {{40, 40, 100, 30}, {90, 60, 80, 90}, {20, 200, 50, 10}, {60, 200, 40, 40}};
+  platform::ClipMask mask;
+  mask.assign(rects);
+  const auto inside = [&](int x, int y) {
+    return std::any_of(std::begin(rects), std::end(rects), [&](const SDL_Rect& r) {
+      return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+    });
+  };
+  const std::vector<Uint32> pixels = pattern(150, 150, false);
+  const platform::PicturePixels picture{pixels.data(), 150 * 4, 150, 150, false};
+  const SDL_Rect whole{0, 0, kFrame, kFrame};
+  const std::function<void(SDL_Surface*, const platform::ClipMask*)> draws[] = {
+      [&](SDL_Surface* f, const platform::ClipMask* m) {
+        platform::blend_copy(picture, {0, 0, 150, 150}, f, {10, 10, 260, 260}, whole, {255, 255, 255, 200}, {}, m);
+      },
+      [&](SDL_Surface* f, const platform::ClipMask* m) {
+        platform::blend_copy(picture, {0, 0, 150, 150}, f, {30, 30, 150, 150}, whole, {255, 255, 255, 255}, {}, m);
+      },
+      [&](SDL_Surface* f, const platform::ClipMask* m) {
+        platform::fill_rect(f, {0, 0, kFrame, kFrame}, whole, {10, 20, 30, 255}, m);
+      },
+      [&](SDL_Surface* f, const platform::ClipMask* m) {
+        platform::fill_rect(f, {0, 0, kFrame, kFrame}, whole, {200, 20, 30, 100}, m);
+      },
+  };
+  const char* names[] = {"scaled picture", "unscaled picture", "opaque colour", "blended colour"};
+  for (std::size_t d = 0; d < std::size(draws); ++d) {
+    SCOPED_TRACE(names[d]);
+    Surface masked = frame_with_noise();
+    Surface unmasked = frame_with_noise();
+    const Surface before = frame_with_noise();
+    draws[d](masked.get(), &mask);
+    draws[d](unmasked.get(), nullptr);
+    int wrong = 0;
+    for (int y = 0; y < kFrame; ++y) {
+      for (int x = 0; x < kFrame; ++x) {
+        const auto i = static_cast<std::size_t>(y * kFrame + x);
+        const SDL_Surface* want = inside(x, y) ? unmasked.get() : before.get();
+        wrong += static_cast<Uint32*>(masked->pixels)[i] != static_cast<const Uint32*>(want->pixels)[i] ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
   }
 }
 
