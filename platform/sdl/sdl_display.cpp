@@ -4,14 +4,17 @@
 #include <SDL.h>
 #include <poll.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cmath>
+#include <cstring>
 #include <future>
 #include <limits>
 #include <optional>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "engine/core/log.hpp"
@@ -233,6 +236,36 @@ class VideoSubsystem {
   VideoSubsystem(const VideoSubsystem&) = delete;
   VideoSubsystem& operator=(const VideoSubsystem&) = delete;
 };
+
+// Clears a window surface of 32-bit pixels without alpha to black (all zero bytes), in four bands at once:
+// a new surface's pages are mapped on first touch, one fault at a time, and the faults of a 1080 x 1920
+// surface's shared memory take about 13 ms on one thread and 4 ms on four. A helper that cannot be made
+// leaves its band to this thread.
+void clear_to_black(SDL_Surface* surface) {
+  constexpr std::size_t kBands = 4;
+  auto* const pixels = static_cast<Uint8*>(surface->pixels);
+  const std::size_t bytes = static_cast<std::size_t>(surface->pitch) * static_cast<std::size_t>(surface->h);
+  const std::size_t band = (bytes + kBands - 1) / kBands;
+  const auto clear_band = [pixels, bytes, band](std::size_t index) {
+    const std::size_t start = std::min(bytes, index * band);
+    std::memset(pixels + start, 0, std::min(band, bytes - start));
+  };
+  std::vector<std::thread> helpers;
+  std::size_t index = 1;
+  try {
+    for (; index < kBands; ++index) {
+      helpers.emplace_back(clear_band, index);
+    }
+  } catch (const std::system_error&) {
+    for (; index < kBands; ++index) {
+      clear_band(index);
+    }
+  }
+  clear_band(0);
+  for (std::thread& helper : helpers) {
+    helper.join();
+  }
+}
 
 void set_window_hints() {
   // A software renderer on a window draws into the window's own surface rather than through GL.
@@ -479,7 +512,7 @@ class WindowDisplay final : public Display {
         box.x + box.width > window->w || box.y + box.height > window->h) {
       return nullptr;
     }
-    SDL_FillRect(window, nullptr, SDL_MapRGB(window->format, 0, 0, 0));
+    clear_to_black(window);
     auto* origin = static_cast<Uint8*>(window->pixels) + static_cast<std::ptrdiff_t>(box.y) * window->pitch +
                    static_cast<std::ptrdiff_t>(box.x) * 4;
     SurfacePtr view(SDL_CreateRGBSurfaceWithFormatFrom(origin, box.width, box.height, 32, window->pitch,
