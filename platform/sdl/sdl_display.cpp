@@ -90,7 +90,9 @@ struct FrameDrawing {
   /// previous one first lets go of the old one's pictures.
   engine::DrawReport draw(const engine::SceneTree& tree) {
     if (tree.scene_name() != scene) {
+      // Repainted whole: working out what changed would ask for the old scene's pictures again.
       pictures.evict_all();
+      drawer.invalidate();
       scene = tree.scene_name();
     }
     canvas.forget_painted();

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -455,6 +456,37 @@ TEST(HeadlessDisplay, AFontThatDoesNotExistIsAnError) {
     FAIL() << "expected an error";
   } catch (const platform::DisplayError& e) {
     EXPECT_NE(std::string(e.what()).find("/no/such/font.ttf"), std::string::npos) << e.what();
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A new scene is drawn whole once the old one's pictures have been let go: working out what changed
+// would ask for the old scene's pictures and decode them again just to see where they were.
+TEST_F(HeadlessTest, ANewSceneIsDrawnWithoutTheOldScenesPicturesDecodedAgain) {
+  save_picture(dir / "assets" / "ui" / "old.png", 64, 64, 0xFFFF0000U);
+  tree.register_scene("Old", [this](engine::SceneTree& t) {
+    Node& canvas = t.add_root("Canvas");
+    canvas.set_size({1080, 1920});
+    picture(canvas, {0, 0}, {1080, 1920}, "Texture/UI/old");
+  });
+  tree.register_scene("New", [this](engine::SceneTree& t) {
+    Node& canvas = t.add_root("Canvas");
+    canvas.set_size({1080, 1920});
+    picture(canvas, {0, 0}, {400, 400}, "Texture/UI/white");
+  });
+  tree.load_scene("Old");
+  ASSERT_TRUE(shoot().ok());
+  std::ofstream(dir / "assets" / "ui" / "old.png", std::ios::trunc) << "no longer a picture";
+  engine::Log::instance().take();
+  tree.load_scene("New");
+  const Shot shot = shoot();
+  ASSERT_TRUE(shot.ok());
+  EXPECT_EQ(shot.at(0, 0), (Rgb{255, 255, 255}));
+  for (const std::string& line : engine::Log::instance().take()) {
+    EXPECT_EQ(line.find("Texture/UI/old"), std::string::npos) << line;
   }
 }
 
