@@ -56,6 +56,9 @@ std::vector<Region> apart(const Region& damage) {
   if (groups.size() > kMaxRegions) {
     return {Region(damage.bounds())};
   }
+  if (groups.size() == 1) {
+    return {damage};
+  }
   std::vector<Region> out;
   out.reserve(groups.size());
   for (const Group& g : groups) {
@@ -355,11 +358,16 @@ std::vector<Region> SceneDrawer::changed_regions(const std::vector<Item>& items)
       still.push_back({i, old_place[i]});
       continue;
     }
-    if (const std::optional<ScreenRect> step = moved[i] ? std::nullopt : item.fill_step_region(old)) {
-      changes.push_back({Region(*step), i, true});
-    } else {
+    if (moved[i]) {
       changes.push_back({old.shape(canvas_), old_place[i], false});
       changes.push_back({item.shape(canvas_), i, true});
+    } else if (const std::optional<ScreenRect> step = item.fill_step_region(old)) {
+      changes.push_back({Region(*step), i, true});
+    } else {
+      // In order, it lies under the same still items in both frames: one change holds both shapes.
+      Region both = old.shape(canvas_);
+      both.unite(item.shape(canvas_));
+      changes.push_back({std::move(both), i, true});
     }
   }
   for (std::size_t i = 0; i < shown_.size(); ++i) {
