@@ -269,6 +269,33 @@ void clear_to_black(SDL_Surface* surface) {
   }
 }
 
+// At most one put of a blank window surface running on a helper thread; joined when destroyed.
+class BlankPut {
+ public:
+  BlankPut() = default;
+  BlankPut(const BlankPut&) = delete;
+  BlankPut& operator=(const BlankPut&) = delete;
+  ~BlankPut() { join_if_running(); }
+
+  /// Runs `put` on a helper; when no helper can be made the put is left out, as it only saves time.
+  template <typename Put>
+  void start(Put put) {
+    try {
+      helper_ = std::thread(std::move(put));
+    } catch (const std::system_error&) {
+    }
+  }
+
+  void join_if_running() {
+    if (helper_.joinable()) {
+      helper_.join();
+    }
+  }
+
+ private:
+  std::thread helper_;
+};
+
 void set_window_hints() {
   // A software renderer on a window draws into the window's own surface rather than through GL.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -343,6 +370,7 @@ class WindowDisplay final : public Display {
     if (!drawing_) {
       throw DisplayError(std::string("window frame could not be made: ") + SDL_GetError());
     }
+    send_blank_ahead();
   }
 
   WindowDisplay(const WindowDisplay&) = delete;
@@ -388,6 +416,7 @@ class WindowDisplay final : public Display {
   }
 
   bool take_events(std::vector<engine::InputEvent>& events) override {
+    blank_.join_if_running();
     if (pending_) {
       take(*pending_, events);
       pending_.reset();
@@ -400,6 +429,7 @@ class WindowDisplay final : public Display {
   }
 
   void wait(double timeout_seconds, std::span<const int> fds) override {
+    blank_.join_if_running();
     if (!(timeout_seconds > 0.0) || pending_ || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) {
       return;
     }
@@ -451,6 +481,7 @@ class WindowDisplay final : public Display {
 
   // Fits the frame to the window's current output size and starts a fresh frame for it.
   void fit() {
+    blank_.join_if_running();
     int out_w = 0;
     int out_h = 0;
     output_size(out_w, out_h);
@@ -526,6 +557,7 @@ class WindowDisplay final : public Display {
   }
 
   void present() {
+    blank_.join_if_running();
     const bool whole = needs_present_;
     // Cleared first: a present that finds the window's surface lost asks for another.
     needs_present_ = false;
@@ -585,6 +617,19 @@ class WindowDisplay final : public Display {
         SDL_UpdateWindowSurfaceRects(window_.get(), shown_.data(), static_cast<int>(shown_.size())) != 0) {
       surface_lost();
     }
+  }
+
+  // The window system maps a new window surface's shared memory, and the window's part of its own
+  // screen, on the first put that reads them: about 12 ms for a 1080 x 1920 window. A put of the cleared
+  // surface from a helper takes that cost while the first frame is drawn on this thread. Until the helper
+  // is joined this thread makes no call that reaches the window system, which is not shared between
+  // threads. The blank put may show part of the first frame for an instant; the first present shows all.
+  void send_blank_ahead() {
+    if (!frame_in_window_ || quiet_driver_) {
+      return;
+    }
+    SDL_Window* window = window_.get();
+    blank_.start([window] { SDL_UpdateWindowSurface(window); });
   }
 
   void surface_lost() {
@@ -760,6 +805,8 @@ class WindowDisplay final : public Display {
   bool needs_present_ = true;
   bool presented_once_ = false;
   bool closed_ = false;
+  // Last, so that it is joined before anything it uses goes.
+  BlankPut blank_;
 };
 
 }  // namespace
