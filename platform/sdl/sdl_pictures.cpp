@@ -354,7 +354,21 @@ PicturesAhead::PicturesAhead(engine::PictureStore& store, const std::vector<std:
     std::vector<std::pair<std::string, Surface>> prepared;
     for (const auto& [path, file] : files) {
       try {
-        const DecodedPicture decoding = decode_picture(engine::read_bounded_file(file.file));
+        const std::string bytes = engine::read_bounded_file(file.file);
+        if (opaque_format == SDL_PIXELFORMAT_RGB888) {
+          // A background kept at its own size is read straight into the picture, with no decoded copy.
+          PngRows rows(bytes);
+          const float factor = scale / file.scale;
+          if (rows.plain_rgb() && kept_size(rows.width(), factor) == rows.width() &&
+              kept_size(rows.height(), factor) == rows.height()) {
+            Surface ready(SDL_CreateRGBSurfaceWithFormat(0, rows.width(), rows.height(), 32, opaque_format));
+            if (ready && rows.read_into(ready->pixels, ready->pitch)) {
+              prepared.emplace_back(path, std::move(ready));
+            }
+            continue;
+          }
+        }
+        const DecodedPicture decoding = decode_picture(bytes);
         const CodecSurface& decoded = decoding.surface;
         if (!decoded) {
           continue;

@@ -245,22 +245,45 @@ TEST_F(PicturesTest, PlainRgbFilesReadRowByRowMatchTheWholeDecode) {
 }
 
 // The first frame's pictures made on a thread must come out exactly as the display would make them, and
-// one made for another scale must not be taken; a file that cannot be decoded is left to the display,
-// which reports it once.
+// one made for another scale must not be taken; a file that cannot be decoded (a plain RGB one cut short
+// among them, whose rows are read in place ahead) is left to the display, which reports it once.
 TEST_F(PicturesTest, PicturesMadeAheadAreTakenOnlyAsTheDisplayWouldMakeThem) {
-  const std::string path = "Texture/UI/halves";
   std::ofstream(dir / "ui" / "broken.png") << "not a picture";
+  std::unique_ptr<SDL_Surface, SurfaceDeleter> art(SDL_CreateRGBSurfaceWithFormat(0, 53, 29, 24, SDL_PIXELFORMAT_RGB24));
+  ASSERT_TRUE(art);
+  for (int y = 0; y < art->h; ++y) {
+    auto* row = static_cast<Uint8*>(art->pixels) + static_cast<std::ptrdiff_t>(y) * art->pitch;
+    for (int x = 0; x < art->w; ++x) {
+      row[x * 3] = static_cast<Uint8>(x * 4);
+      row[x * 3 + 1] = static_cast<Uint8>(y * 8);
+      row[x * 3 + 2] = static_cast<Uint8>((x * y) % 256);
+    }
+  }
+  ASSERT_EQ(test_png::save(*art, dir / "ui" / "plain_ahead.png"), "");
+  std::string bytes;
+  {
+    std::ifstream in(dir / "ui" / "plain_ahead.png", std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  std::ofstream(dir / "ui" / "plain_cut.png", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
   struct Case {
     const char* name;
+    const char* path;
     float ahead_scale;
     float display_scale;
   };
-  const Case cases[] = {{"half", 0.5F, 0.5F}, {"full", 1.0F, 1.0F}, {"other_scale", 0.5F, 1.0F}, {"enlarged", 2.0F, 1.0F}};
+  const Case cases[] = {{"half", "Texture/UI/halves", 0.5F, 0.5F},
+                        {"full", "Texture/UI/halves", 1.0F, 1.0F},
+                        {"other_scale", "Texture/UI/halves", 0.5F, 1.0F},
+                        {"enlarged", "Texture/UI/halves", 2.0F, 1.0F},
+                        {"plain_full", "Texture/UI/plain_ahead", 1.0F, 1.0F},
+                        {"plain_reduced", "Texture/UI/plain_ahead", 0.5F, 0.5F}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    const std::string path = c.path;
     engine::PictureStore fresh_store(dir);
-    platform::PicturesAhead ahead(fresh_store, {path, "Texture/UI/broken", "Texture/UI/absent"}, c.ahead_scale,
-                                  SDL_PIXELFORMAT_RGB888);
+    platform::PicturesAhead ahead(fresh_store, {path, "Texture/UI/broken", "Texture/UI/plain_cut", "Texture/UI/absent"},
+                                  c.ahead_scale, SDL_PIXELFORMAT_RGB888);
     platform::SdlPictures taking(renderer.get(), fresh_store, SDL_PIXELFORMAT_RGB888, c.display_scale);
     taking.take_ahead_from(&ahead);
     platform::SdlPictures own(renderer.get(), *store, SDL_PIXELFORMAT_RGB888, c.display_scale);
@@ -276,11 +299,16 @@ TEST_F(PicturesTest, PicturesMadeAheadAreTakenOnlyAsTheDisplayWouldMakeThem) {
       }
     }
     engine::Log::instance().take();
-    EXPECT_EQ(taking.get("Texture/UI/broken").texture, nullptr);
-    const std::vector<std::string> lines = engine::Log::instance().take();
-    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
-                            [](const std::string& line) { return line.find("unreadable picture Texture/UI/broken") != std::string::npos; }),
-              1);
+    for (const std::string broken : {"Texture/UI/broken", "Texture/UI/plain_cut"}) {
+      EXPECT_EQ(taking.get(broken).texture, nullptr);
+      const std::vector<std::string> lines = engine::Log::instance().take();
+      EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                              [&broken](const std::string& line) {
+                                return line.find("unreadable picture " + broken) != std::string::npos;
+                              }),
+                1)
+          << broken;
+    }
   }
 }
 
