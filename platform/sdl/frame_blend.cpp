@@ -680,6 +680,18 @@ void copy_unscaled(const PicturePixels& picture, const SDL_Rect& from, SDL_Surfa
   }
 }
 
+// A picture one pixel wide stretched across at its own height, neither tinted nor faded: each frame row
+// is its picture row's one colour, which is all that filtering between equal pixels can give.
+void stretch_column(const PicturePixels& picture, const SDL_Rect& from, SDL_Surface* frame, const SDL_Rect& to,
+                    const SDL_Rect& shown, VisiblePieces& pieces) {
+  for (int y = shown.y; y < shown.y + shown.h; ++y) {
+    const Uint32 colour = row_of(picture, from.y + y - to.y)[from.x];
+    Uint32* frame_row = row_of(frame, y);
+    pieces.each(y, shown.x, shown.x + shown.w,
+                [&](int begin, int end) { std::fill(frame_row + begin, frame_row + end, colour); });
+  }
+}
+
 // What two picture rows show together (their spans joined), kept in `joined`; null when neither shows
 // anything.
 const RowSpan* shown_columns(const RowSpan& a, const RowSpan& b, RowSpan& joined) {
@@ -807,7 +819,9 @@ void blend_copy(const PicturePixels& picture, const SDL_Rect& from, SDL_Surface*
     return;
   }
   VisiblePieces pieces(covers, mask);
-  if (from.w == to.w && from.h == to.h) {
+  if (from.w == 1 && from.h == to.h && copies(picture, mod)) {
+    stretch_column(picture, from, frame, to, shown, pieces);
+  } else if (from.w == to.w && from.h == to.h) {
     copy_unscaled(picture, from, frame, to, shown, mod, pieces);
   } else {
     copy_scaled(picture, from, frame, to, shown, mod, pieces);

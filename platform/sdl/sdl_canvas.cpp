@@ -227,8 +227,12 @@ std::optional<Cover> SdlCanvas::cover_of(const engine::PictureDraw& draw) {
   }
   const SDL_Rect at = part_of(to_pixels(draw.rect), draw.part);
   const SdlPictures::Picture& picture = pictures_.get(draw.picture);
-  if (picture.pixels.pixels == nullptr || picture.width != at.w || picture.height != at.h) {
+  if (picture.pixels.pixels == nullptr || picture.height != at.h || (picture.width != at.w && !picture.column)) {
     return std::nullopt;
+  }
+  if (picture.column) {
+    // Stretched across, a column is opaque over the whole width of its rows.
+    return Cover{at, std::vector<RowSpan>(static_cast<std::size_t>(at.h), RowSpan{0, at.w})};
   }
   return Cover{at, pictures_.opaque_spans(draw.picture)};
 }

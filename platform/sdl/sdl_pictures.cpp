@@ -247,15 +247,33 @@ class PngRows {
   /// Reads every row into `pixels` as 32-bit pixels 0xFFRRGGBB (RGB888 with its unused byte set, as the
   /// general conversion writes it); false, with error() saying why, when the data is broken.
   bool read_into(void* pixels, int pitch) {
+    if (!begin_rows()) {
+      return false;
+    }
+    for (int y = 0; y < height(); ++y) {
+      if (!read_row(static_cast<Uint8*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch)) {
+        return false;
+      }
+    }
+    return true;
+  }
+  /// Sets up reading the rows one by one as read_into writes them; false, with error() saying why, when
+  /// the data is broken.
+  bool begin_rows() {
     if (setjmp(png_jmpbuf(png_)) != 0) {
       return false;
     }
     png_set_bgr(png_);
     png_set_filler(png_, 0xFF, PNG_FILLER_AFTER);
     png_read_update_info(png_, info_);
-    for (int y = 0; y < height(); ++y) {
-      png_read_row(png_, static_cast<png_bytep>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch, nullptr);
+    return true;
+  }
+  /// Reads the next row into `row` (width() pixels); false, with error() saying why, when the data is broken.
+  bool read_row(void* row) {
+    if (setjmp(png_jmpbuf(png_)) != 0) {
+      return false;
     }
+    png_read_row(png_, static_cast<png_bytep>(row), nullptr);
     return true;
   }
   const char* error() const { return error_.data(); }
@@ -291,10 +309,33 @@ class PngRows {
 
 // The picture `rows` reads made as a texture of the software renderer in `format` (RGB888), its rows read
 // in place; a null texture when the texture cannot be made or the file's data is broken, `fault` saying why.
+// A picture whose every row is one colour (a background's vertical gradient) is kept one pixel wide, as
+// a column drawn stretched across: its rows are read into one row's room until one of them is not one
+// colour, and the rows read so far are then filled in.
 SdlPictures::Picture read_opaque_rows(SDL_Renderer* renderer, Uint32 format, PngRows& rows, std::string& fault) {
+  const int width = rows.width();
+  const int height = rows.height();
+  std::vector<Uint32> row(static_cast<std::size_t>(width));
+  std::vector<Uint32> column;
+  column.reserve(static_cast<std::size_t>(height));
+  if (!rows.begin_rows()) {
+    fault = rows.error();
+    return {};
+  }
+  while (static_cast<int>(column.size()) < height) {
+    if (!rows.read_row(row.data())) {
+      fault = rows.error();
+      return {};
+    }
+    if (std::any_of(row.begin() + 1, row.end(), [&row](Uint32 p) { return p != row.front(); })) {
+      break;
+    }
+    column.push_back(row.front());
+  }
   SdlPictures::Picture picture;
-  picture.width = rows.width();
-  picture.height = rows.height();
+  picture.column = width > 1 && static_cast<int>(column.size()) == height;
+  picture.width = picture.column ? 1 : width;
+  picture.height = height;
   picture.opaque = true;
   picture.texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, picture.width, picture.height);
   if (picture.texture == nullptr) {
@@ -308,7 +349,19 @@ SdlPictures::Picture read_opaque_rows(SDL_Renderer* renderer, Uint32 format, Png
     SDL_DestroyTexture(picture.texture);
     return {};
   }
-  const bool read = rows.read_into(pixels, pitch);
+  const auto row_at = [&](std::size_t y) {
+    return reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch);
+  };
+  for (std::size_t y = 0; y < column.size(); ++y) {
+    std::fill_n(row_at(y), picture.width, column[y]);
+  }
+  bool read = true;
+  if (!picture.column) {
+    std::copy(row.begin(), row.end(), row_at(column.size()));
+    for (std::size_t y = column.size() + 1; read && y < static_cast<std::size_t>(height); ++y) {
+      read = rows.read_row(row_at(y));
+    }
+  }
   SDL_UnlockTexture(picture.texture);
   if (!read) {
     fault = rows.error();
@@ -454,8 +507,9 @@ const SdlPictures::Picture* SdlPictures::at_size(std::string_view path, int widt
   if (!software_ || width <= 0 || height <= 0) {
     return nullptr;
   }
-  if (const Picture& own = get(path); own.width == width && own.height == height) {
-    return own.texture != nullptr ? &own : nullptr;
+  if (const Picture& own = get(path); own.column || (own.width == width && own.height == height)) {
+    // A column is drawn stretched from its one pixel a row, never as a copy at a size.
+    return own.texture != nullptr && !own.column ? &own : nullptr;
   }
   ScaledSizes& sizes = scaled_[std::string(path)];
   ++size_asks_;

@@ -4,7 +4,8 @@
 // the program),
 // converted once to the frame's pixel format (opaque pictures) or to 32-bit with alpha, and kept until no
 // draw has asked for it in kKeptDraws draws (its pixels are then in the frame already, or it is not shown),
-// the scene changes or the renderer goes. Map tiles, of which a moving map meets ever new ones, are kept
+// the scene changes or the renderer goes. A picture whose rows are each one colour is kept as a single
+// column and drawn stretched. Map tiles, of which a moving map meets ever new ones, are kept
 // only for the kMaxMapTiles used last. Internal to the SDL backend.
 #pragma once
 
@@ -74,6 +75,9 @@ class SdlPictures {
     int height = 0;
     /// Every pixel is fully opaque, so an untinted draw may copy without blending.
     bool opaque = false;
+    /// Every row is one colour (a vertical gradient), so the picture is kept one pixel wide (`width` 1)
+    /// and drawn stretched across: on the software renderer, from a plain RGB file read in place.
+    bool column = false;
     /// The texture's own pixels, readable for as long as the texture lives: only on the software
     /// renderer, whose textures are plain memory; null pixels elsewhere.
     PicturePixels pixels;
@@ -91,7 +95,7 @@ class SdlPictures {
   /// On the software renderer, the picture for `path` scaled (filtered linearly) to `width` x `height`
   /// pixels, made once that size has been asked for twice in a row, so that a picture shown at one size
   /// frame after frame is copied pixel for pixel rather than stretched on every draw; null until then, on
-  /// other renderers, and for a missing picture; the picture itself when it has that size. The two sizes
+  /// other renderers, for a missing picture and for a column; the picture itself when it has that size. The two sizes
   /// asked for last are kept per picture, so a card drawn at two sizes on one page is scaled once each.
   const Picture* at_size(std::string_view path, int width, int height);
   /// The wholly opaque run of each row of the picture for `path` (opaque_spans), worked out on the first

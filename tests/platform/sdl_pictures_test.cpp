@@ -14,6 +14,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/ui/resources.hpp"
+#include "platform/sdl/frame_blend.hpp"
 #include "platform/sdl/sdl_pictures.hpp"
 #include "support/png_fixture.hpp"
 
@@ -178,6 +179,9 @@ TEST_F(PicturesTest, PicturesKeptAtTheWindowsScaleMatchSdlsLinearStretch) {
 // one dropped decodes anew when it is shown again.
 TEST_F(PicturesTest, PicturesNoDrawAsksForAreDroppedAfterAWhile) {
   const std::string shown = "Texture/UI/halves";
+  // A dot, so that its rows are not each one colour and it is kept whole, with copies at other sizes.
+  const SDL_Rect dot{3, 3, 1, 1};
+  SDL_FillRect(frame.get(), &dot, 0xFFFFFFU);
   ASSERT_EQ(test_png::save(*frame, dir / "ui" / "closed.png"), "");
   const std::string closed = "Texture/UI/closed";
   SDL_Texture* const texture = pictures->get(shown).texture;
@@ -242,6 +246,88 @@ TEST_F(PicturesTest, PlainRgbFilesReadRowByRowMatchTheWholeDecode) {
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& line) { return line.find("unreadable picture Texture/UI/cut") != std::string::npos; }),
             1);
+}
+
+// A plain RGB file whose every row is one colour (a background's vertical gradient) is kept one pixel
+// wide and drawn stretched; drawn across its width it must give the very pixels of the whole picture,
+// also cut to a clip, and it is never copied at a size. A file whose rows stop being one colour late (its
+// last pixel) or at once is kept whole, the rows read before the change filled in exactly.
+TEST_F(PicturesTest, PicturesWhoseRowsAreEachOneColourAreKeptAsAColumn) {
+  constexpr int kWidth = 180;
+  constexpr int kHeight = 120;
+  const auto gradient = [](int x, int y) {
+    (void)x;
+    return 0xFF000000U | (static_cast<Uint32>(y * 2) << 16U) | (static_cast<Uint32>(255 - y) << 8U) | 0x40U;
+  };
+  struct Case {
+    const char* name;
+    int odd_x;  // the one pixel that breaks the column, or -1
+    int odd_y;
+  };
+  const Case cases[] = {{"column", -1, -1}, {"last_pixel_differs", kWidth - 1, kHeight - 1}, {"first_row_differs", 5, 0}};
+  std::unique_ptr<SDL_Surface, SurfaceDeleter> whole_frame(
+      SDL_CreateRGBSurfaceWithFormat(0, 200, 200, 32, SDL_PIXELFORMAT_RGB888));
+  std::unique_ptr<SDL_Surface, SurfaceDeleter> column_frame(
+      SDL_CreateRGBSurfaceWithFormat(0, 200, 200, 32, SDL_PIXELFORMAT_RGB888));
+  ASSERT_TRUE(whole_frame && column_frame);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::unique_ptr<SDL_Surface, SurfaceDeleter> art(
+        SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_ARGB8888));
+    ASSERT_TRUE(art);
+    for (int y = 0; y < kHeight; ++y) {
+      auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(art->pixels) + static_cast<std::ptrdiff_t>(y) * art->pitch);
+      for (int x = 0; x < kWidth; ++x) {
+        row[x] = x == c.odd_x && y == c.odd_y ? 0xFF123456U : gradient(x, y);
+      }
+    }
+    std::unique_ptr<SDL_Surface, SurfaceDeleter> saved(SDL_ConvertSurfaceFormat(art.get(), SDL_PIXELFORMAT_RGB24, 0));
+    ASSERT_TRUE(saved);
+    ASSERT_EQ(test_png::save(*saved, dir / "ui" / (std::string(c.name) + ".png")), "");
+    const std::string path = std::string("Texture/UI/") + c.name;
+    const platform::SdlPictures::Picture& picture = pictures->get(path);
+    ASSERT_NE(picture.pixels.pixels, nullptr);
+    EXPECT_TRUE(picture.opaque);
+    EXPECT_EQ(picture.height, kHeight);
+    if (c.odd_x >= 0) {
+      EXPECT_FALSE(picture.column);
+      ASSERT_EQ(picture.width, kWidth);
+      for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+          const Uint32 expected = x == c.odd_x && y == c.odd_y ? 0x123456U : gradient(x, y) & 0xFFFFFFU;
+          ASSERT_EQ(rgb(picture, x, y), expected) << "at " << x << ", " << y;
+        }
+      }
+      continue;
+    }
+    EXPECT_TRUE(picture.column);
+    ASSERT_EQ(picture.width, 1);
+    pictures->at_size(path, kWidth, kHeight);
+    EXPECT_EQ(pictures->at_size(path, kWidth, kHeight), nullptr) << "a column is never copied at a size";
+
+    // The whole picture, as it would be kept without the column, drawn beside the column stretched.
+    std::vector<Uint32> full(static_cast<std::size_t>(kWidth * kHeight));
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        full[static_cast<std::size_t>(y * kWidth + x)] = gradient(x, y);
+      }
+    }
+    const platform::PicturePixels whole{full.data(), kWidth * 4, kWidth, kHeight, true};
+    const SDL_Rect to{10, 30, kWidth, kHeight};
+    for (const SDL_Rect clip : {SDL_Rect{0, 0, 200, 200}, SDL_Rect{47, 61, 90, 33}}) {
+      SDL_FillRect(whole_frame.get(), nullptr, 0x00808080U);
+      SDL_FillRect(column_frame.get(), nullptr, 0x00808080U);
+      platform::blend_copy(whole, {0, 0, kWidth, kHeight}, whole_frame.get(), to, clip, {255, 255, 255, 255});
+      platform::blend_copy(picture.pixels, {0, 0, 1, kHeight}, column_frame.get(), to, clip, {255, 255, 255, 255});
+      for (int y = 0; y < 200; ++y) {
+        const auto* a = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(whole_frame->pixels) + y * whole_frame->pitch);
+        const auto* b = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(column_frame->pixels) + y * column_frame->pitch);
+        for (int x = 0; x < 200; ++x) {
+          ASSERT_EQ(b[x] & 0xFFFFFFU, a[x] & 0xFFFFFFU) << "at " << x << ", " << y << " in a clip of width " << clip.w;
+        }
+      }
+    }
+  }
 }
 
 // The first frame's pictures made on a thread must come out exactly as the display would make them, and
