@@ -909,4 +909,37 @@ void fill_rect(SDL_Surface* frame, const SDL_Rect& to, const SDL_Rect& clip, SDL
   }
 }
 
+void blend_coverage(const CoveragePixels& coverage, SDL_Surface* frame, SDL_Point at, const SDL_Rect& clip,
+                    SDL_Color colour, std::span<const Cover> covers, const ClipMask* mask) {
+  if (colour.a == 0 || coverage.pixels == nullptr) {
+    return;
+  }
+  const SDL_Rect to{at.x, at.y, coverage.width, coverage.height};
+  const SDL_Rect bounds{0, 0, frame->w, frame->h};
+  SDL_Rect visible{};
+  SDL_Rect shown{};
+  if (SDL_IntersectRect(&to, &clip, &visible) == SDL_FALSE ||
+      SDL_IntersectRect(&visible, &bounds, &shown) == SDL_FALSE) {
+    return;
+  }
+  // White modulated by the colour is the colour itself, so only the alpha varies from pixel to pixel.
+  const Uint32 word = (static_cast<Uint32>(colour.r) << 16U) | (static_cast<Uint32>(colour.g) << 8U) | colour.b;
+  VisiblePieces pieces(covers, mask);
+  for (int y = shown.y; y < shown.y + shown.h; ++y) {
+    const Uint8* in = coverage.pixels + static_cast<std::ptrdiff_t>(y - at.y) * coverage.pitch;
+    Uint32* out = row_of(frame, y);
+    pieces.each(y, shown.x, shown.x + shown.w, [&](int begin, int end) {
+      for (int x = begin; x < end; ++x) {
+        const Uint32 covered = in[x - at.x];
+        const Uint32 a = colour.a == 255 ? covered : div255(covered * colour.a);
+        if (a == 255) {
+          out[x] = word;
+        } else if (a != 0) {
+          out[x] = pixel::blended(word, a, out[x]);
+        }
+      }
+    });
+  }
+}
+
 }  // namespace platform

@@ -87,6 +87,22 @@ void blend_copy(const PicturePixels& picture, const SDL_Rect& from, SDL_Surface*
                 const SDL_Rect& clip, SDL_Color mod, std::span<const Cover> covers = {},
                 const ClipMask* mask = nullptr);
 
+/// A text block's coverage, one byte a pixel: how much of each pixel the glyphs cover, 0 to 255.
+struct CoveragePixels {
+  const Uint8* pixels = nullptr;
+  /// Bytes from one row to the next.
+  int pitch = 0;
+  int width = 0;
+  int height = 0;
+};
+
+/// Draws `coverage` at its own size with its top-left corner at `at`, in `colour`, blended over `frame`:
+/// each pixel's colour channels come out as blend_copy gives them for a white picture whose alpha is the
+/// coverage, modulated by `colour` (the unused top byte of a frame pixel may differ). Only pixels inside
+/// `clip`, the frame and a `mask` that no cover hides change. `frame` must pass can_blend_into.
+void blend_coverage(const CoveragePixels& coverage, SDL_Surface* frame, SDL_Point at, const SDL_Rect& clip,
+                    SDL_Color colour, std::span<const Cover> covers = {}, const ClipMask* mask = nullptr);
+
 /// Fills the part of `to` inside `clip` and the frame with `colour`, blended over the frame as SDL blends a
 /// filled rectangle when the colour is not opaque; with a `mask`, only inside it. `frame` must pass can_blend_into.
 void fill_rect(SDL_Surface* frame, const SDL_Rect& to, const SDL_Rect& clip, SDL_Color colour,

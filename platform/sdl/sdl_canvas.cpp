@@ -502,10 +502,9 @@ void SdlCanvas::paint_text(const engine::TextDraw& draw) {
     return;
   }
   const SDL_Color colour = tint_of(draw.color);
-  if (frame_ != nullptr && block.pixels.pixels != nullptr) {
-    const SDL_Point at = text_origin(draw, block.width, block.height);
-    blend_copy(block.pixels, {0, 0, block.width, block.height}, frame_, {at.x, at.y, block.width, block.height}, clip_,
-               colour, later_covers_, mask());
+  if (frame_ != nullptr && block.coverage.pixels != nullptr) {
+    blend_coverage(block.coverage, frame_, text_origin(draw, block.width, block.height), clip_, colour, later_covers_,
+                   mask());
     return;
   }
   SDL_SetTextureColorMod(block.texture, colour.r, colour.g, colour.b);

@@ -76,7 +76,11 @@ void SdlText::release(Entry& entry) {
   if (entry.block.texture != nullptr) {
     SDL_DestroyTexture(entry.block.texture);
   }
-  SDL_FreeSurface(entry.surface);
+  entry.coverage = {};
+}
+
+std::size_t SdlText::bytes_of(const Block& block) const {
+  return static_cast<std::size_t>(block.width) * static_cast<std::size_t>(block.height) * (as_pixels_ ? 1U : 4U);
 }
 
 TTF_Font* SdlText::font(int face, int size, bool bold) {
@@ -106,11 +110,12 @@ SdlText::Block SdlText::render(const Key& key) {
     it->second->used = draws_;
     return it->second->block;
   }
-  SDL_Surface* surface = nullptr;
-  const Block block = layout(key, surface);
-  recent_.push_front({std::move(k), block, surface, draws_});
+  std::vector<Uint8> coverage;
+  const Block block = layout(key, coverage);
+  // Moving the bytes keeps them where the block points.
+  recent_.push_front({std::move(k), block, std::move(coverage), draws_});
   by_key_.emplace(recent_.front().key, recent_.begin());
-  bytes_ += static_cast<std::size_t>(block.width) * static_cast<std::size_t>(block.height) * 4U;
+  bytes_ += bytes_of(block);
   evict_to_budget();
   return block;
 }
@@ -132,7 +137,7 @@ void SdlText::end_draw() {
 
 void SdlText::drop_last() {
   Entry& last = recent_.back();
-  bytes_ -= static_cast<std::size_t>(last.block.width) * static_cast<std::size_t>(last.block.height) * 4U;
+  bytes_ -= bytes_of(last.block);
   release(last);
   by_key_.erase(last.key);
   recent_.pop_back();
@@ -150,7 +155,7 @@ void SdlText::close_fonts_over(std::size_t keep) {
   open_fonts_.clear();
 }
 
-SdlText::Block SdlText::layout(const Key& key, SDL_Surface*& surface) {
+SdlText::Block SdlText::layout(const Key& key, std::vector<Uint8>& coverage) {
   const int size = std::clamp(key.size, 1, kMaxSize);
   // Room for both faces first: closing fonts after one is taken would leave it dangling.
   close_fonts_over(kMaxOpenFonts - static_cast<std::size_t>(kFaces));
@@ -217,27 +222,52 @@ SdlText::Block SdlText::layout(const Key& key, SDL_Surface*& surface) {
     return {};
   }
   const int height = static_cast<int>(lines.size()) * line_skip;
+  // Lines narrower than the block are aligned inside it.
+  const auto line_offset = [&](std::size_t line) {
+    const int free = width - line_widths[line];
+    return key.align == engine::HAlign::center ? free / 2 : (key.align == engine::HAlign::right ? free : 0);
+  };
+  Block block;
+  block.width = width;
+  block.height = height;
+  if (as_pixels_) {
+    // SDL_ttf renders white with the coverage in alpha: the alpha bytes alone are the block. Each piece
+    // is copied whole, clipped to the block, as the blit into a texture's canvas does.
+    coverage.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0);
+    for (const Piece& piece : pieces) {
+      SDL_Surface* s = piece.surface.get();
+      if (SDL_LockSurface(s) != 0) {
+        continue;
+      }
+      const int x0 = piece.x + line_offset(piece.line);
+      const int left = std::max(0, -x0);
+      const int right = std::min(s->w, width - x0);
+      for (int row = 0; row < s->h && piece.y + row < height && left < right; ++row) {
+        if (piece.y + row < 0) {
+          continue;
+        }
+        const auto* in = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) +
+                                                         static_cast<std::ptrdiff_t>(row) * s->pitch);
+        Uint8* out = coverage.data() + static_cast<std::ptrdiff_t>(piece.y + row) * width + x0;
+        for (int x = left; x < right; ++x) {
+          out[x] = static_cast<Uint8>(in[x] >> 24U);
+        }
+      }
+      SDL_UnlockSurface(s);
+    }
+    block.coverage = {coverage.data(), width, width, height};
+    return block;
+  }
   SurfacePtr canvas(SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888));
   if (!canvas) {
     engine::log_warning(std::string("text surface could not be made: ") + SDL_GetError());
     return {};
   }
   for (Piece& piece : pieces) {
-    // Lines narrower than the block are aligned inside it.
-    const int free = width - line_widths[piece.line];
-    const int offset = key.align == engine::HAlign::center ? free / 2 : (key.align == engine::HAlign::right ? free : 0);
     // Runs never overlap and the block starts transparent, so the coverage is copied, not blended.
     SDL_SetSurfaceBlendMode(piece.surface.get(), SDL_BLENDMODE_NONE);
-    SDL_Rect at{piece.x + offset, piece.y, piece.surface->w, piece.surface->h};
+    SDL_Rect at{piece.x + line_offset(piece.line), piece.y, piece.surface->w, piece.surface->h};
     SDL_BlitSurface(piece.surface.get(), nullptr, canvas.get(), &at);
-  }
-  Block block;
-  block.width = width;
-  block.height = height;
-  if (as_pixels_) {
-    block.pixels = {static_cast<const Uint32*>(canvas->pixels), canvas->pitch, width, height, false};
-    surface = canvas.release();
-    return block;
   }
   block.texture = SDL_CreateTextureFromSurface(renderer_, canvas.get());
   if (block.texture == nullptr) {

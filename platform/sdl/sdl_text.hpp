@@ -3,7 +3,8 @@
 // in a cache, keyed by everything that changes the block's pixels but its colour, for as long as draws
 // still ask for it (a rate that changes every second leaves no trail of old texts) and within a memory
 // budget. For
-// a canvas that draws into its frame itself, the blocks are kept as plain pixels instead of textures.
+// a canvas that draws into its frame itself, the blocks are kept as coverage instead of textures, one
+// byte a pixel, and drawn in their colour.
 // Internal to the SDL backend.
 #pragma once
 
@@ -20,6 +21,7 @@
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
+#include <vector>
 
 #include "engine/ui/widgets.hpp"
 #include "platform/sdl/font_finder.hpp"
@@ -37,7 +39,7 @@ struct FontChoice {
 class SdlText {
  public:
   /// Throws std::runtime_error when SDL_ttf cannot start. With `as_pixels` the blocks are kept as
-  /// pixels (Block::pixels) and no textures are made.
+  /// coverage (Block::coverage) and no textures are made.
   SdlText(SDL_Renderer* renderer, FontChoice fonts, bool as_pixels = false);
   /// Fonts still being looked up elsewhere, awaited at the first text laid out: a first frame without
   /// text never waits for them. A lookup that failed is logged once, and no text is drawn.
@@ -57,31 +59,31 @@ class SdlText {
     engine::HAlign align = engine::HAlign::center;
   };
   struct Block {
-    /// White text with coverage in alpha, as a texture or (as_pixels) as pixels; neither when nothing
-    /// is drawn (blank text, no usable font).
+    /// White text with coverage in alpha as a texture, or (as_pixels) the coverage alone; neither when
+    /// nothing is drawn (blank text, no usable font).
     SDL_Texture* texture = nullptr;
-    PicturePixels pixels;
+    CoveragePixels coverage;
     int width = 0;
     int height = 0;
-    bool empty() const { return texture == nullptr && pixels.pixels == nullptr; }
+    bool empty() const { return texture == nullptr && coverage.pixels == nullptr; }
   };
-  /// The block for a key, laid out and rendered on first use. Its texture or pixels stay valid until the
-  /// next call.
+  /// The block for a key, laid out and rendered on first use. Its texture or coverage stays valid until
+  /// the next call.
   Block render(const Key& key);
   /// Marks the end of a draw: blocks no draw has asked for in the last kKeptDraws are dropped.
   void end_draw();
   /// Draws a block outlives its last use by: a text scrolled out and back, or hidden for a moment, is
   /// not laid out again.
   static constexpr std::uint64_t kKeptDraws = 120;
-  /// Bytes of pixels the kept blocks hold.
+  /// Bytes of pixels the kept blocks hold (a byte a pixel as coverage, four in a texture).
   std::size_t kept_bytes() const { return bytes_; }
 
  private:
   struct Entry {
     std::string key;
     Block block;
-    /// Owns the block's pixels when kept as pixels.
-    SDL_Surface* surface = nullptr;
+    /// Owns the block's coverage when kept as pixels.
+    std::vector<Uint8> coverage;
     /// The draw that last asked for the block.
     std::uint64_t used = 0;
   };
@@ -90,8 +92,10 @@ class SdlText {
   TTF_Font* font(int face, int size, bool bold);
   /// Closes every open font when more than `keep` are open.
   void close_fonts_over(std::size_t keep);
-  /// The block for `key` and, when kept as pixels, the surface holding them.
-  Block layout(const Key& key, SDL_Surface*& surface);
+  /// The block for `key` and, when kept as pixels, the bytes holding its coverage.
+  Block layout(const Key& key, std::vector<Uint8>& coverage);
+  /// Bytes a kept block holds.
+  std::size_t bytes_of(const Block& block) const;
   void evict_to_budget();
   void drop_last();
   /// The faces, once the lookup has been awaited; null when it failed.

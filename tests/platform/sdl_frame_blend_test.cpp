@@ -507,3 +507,74 @@ TEST(FrameBlend, AMaskLetsADrawChangeOnlyItsRectangles) {
 }
 
 }  // namespace
+
+namespace {
+
+// A text block kept as coverage, one byte a pixel, must draw the very colour channels that the same
+// block kept as white pixels with the coverage in alpha gave through the picture path: for every
+// coverage value, every kind of colour (plain, tinted, faded, both, nearly clear), cut to a clip, partly
+// off the frame, under a cover and through a mask; and it must leave every pixel outside alone.
+TEST(FrameBlend, CoverageInAColourBlendsAsAWhitePictureWithThatAlpha) {
+  constexpr int kWidth = 256;
+  constexpr int kHeight = 40;
+  std::vector<Uint8> coverage(static_cast<std::size_t>(kWidth * kHeight));
+  std::vector<Uint32> white(coverage.size());
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      // Every value in each row, shifted row by row, with runs of clear and full coverage between.
+      const int v = (x + y * 37) % 320;
+      const Uint8 c = static_cast<Uint8>(v >= 256 ? (v < 288 ? 0 : 255) : v);
+      coverage[static_cast<std::size_t>(y * kWidth + x)] = c;
+      white[static_cast<std::size_t>(y * kWidth + x)] = (static_cast<Uint32>(c) << 24U) | 0xFFFFFFU;
+    }
+  }
+  const platform::CoveragePixels block{coverage.data(), kWidth, kWidth, kHeight};
+  const platform::PicturePixels picture{white.data(), kWidth * 4, kWidth, kHeight, false};
+  platform::Cover cover{{60, 100, 80, 20}, std::vector<platform::RowSpan>(20, platform::RowSpan{10, 70})};
+  platform::ClipMask mask;
+  const SDL_Rect open[] = {{0, 95, 300, 8}, {100, 100, 30, 40}};
+  mask.assign(open);
+  struct Case {
+    const char* name;
+    SDL_Point at;
+    SDL_Rect clip;
+    SDL_Color colour;
+    bool covered = false;
+    bool masked = false;
+  };
+  const SDL_Rect whole{0, 0, kFrame, kFrame};
+  const Case cases[] = {
+      {"white", {20, 90}, whole, {255, 255, 255, 255}},
+      {"tinted", {20, 90}, whole, {20, 140, 230, 255}},
+      {"faded", {20, 90}, whole, {255, 255, 255, 128}},
+      {"tinted and faded", {20, 90}, whole, {250, 30, 60, 201}},
+      {"nearly clear", {20, 90}, whole, {0, 0, 0, 1}},
+      {"clipped", {20, 90}, {47, 93, 101, 19}, {20, 140, 230, 255}},
+      {"off the top left", {-100, -17}, whole, {90, 90, 90, 230}},
+      {"off the bottom right", {200, 280}, whole, {90, 200, 90, 255}},
+      {"under a cover", {20, 90}, whole, {20, 140, 230, 180}, true},
+      {"through a mask", {20, 90}, whole, {200, 140, 30, 255}, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Surface by_picture = frame_with_noise();
+    Surface by_coverage = frame_with_noise();
+    const Surface before = frame_with_noise();
+    const std::span<const platform::Cover> covers = c.covered ? std::span(&cover, 1) : std::span<const platform::Cover>{};
+    const platform::ClipMask* through = c.masked ? &mask : nullptr;
+    platform::blend_copy(picture, {0, 0, kWidth, kHeight}, by_picture.get(), {c.at.x, c.at.y, kWidth, kHeight}, c.clip,
+                         c.colour, covers, through);
+    platform::blend_coverage(block, by_coverage.get(), c.at, c.clip, c.colour, covers, through);
+    int differing = 0;
+    int changed = 0;
+    for (int i = 0; i < kFrame * kFrame; ++i) {
+      const Uint32 got = static_cast<const Uint32*>(by_coverage->pixels)[i] & 0xFFFFFFU;
+      differing += got != (static_cast<const Uint32*>(by_picture->pixels)[i] & 0xFFFFFFU) ? 1 : 0;
+      changed += got != (static_cast<const Uint32*>(before->pixels)[i] & 0xFFFFFFU) ? 1 : 0;
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(changed, 0) << "the draw shows";
+  }
+}
+
+}  // namespace

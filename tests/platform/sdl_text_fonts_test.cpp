@@ -75,7 +75,7 @@ TEST_F(TextCacheTest, BlocksNoDrawAsksForAreDroppedWhileShownOnesStay) {
   const platform::FontFile latin = platform::find_font("Noto Sans", false);
   platform::SdlText text(renderer.get(), platform::FontChoice{latin, platform::find_font("Noto Sans", true), latin}, true);
   const platform::SdlText::Block shown = text.render({"Connected", 30});
-  ASSERT_NE(shown.pixels.pixels, nullptr);
+  ASSERT_NE(shown.coverage.pixels, nullptr);
   const std::size_t one_rate = [&] {
     const std::size_t before = text.kept_bytes();
     text.render({"100.00 kb/s", 30});
@@ -85,7 +85,7 @@ TEST_F(TextCacheTest, BlocksNoDrawAsksForAreDroppedWhileShownOnesStay) {
   text.end_draw();
   std::size_t most = 0;
   for (int draw = 0; draw < 1000; ++draw) {
-    EXPECT_EQ(text.render({"Connected", 30}).pixels.pixels, shown.pixels.pixels) << "a text shown in every draw is kept";
+    EXPECT_EQ(text.render({"Connected", 30}).coverage.pixels, shown.coverage.pixels) << "a text shown in every draw is kept";
     text.render({std::to_string(draw) + ".00 kb/s", 30});
     text.end_draw();
     most = std::max(most, text.kept_bytes());
@@ -99,3 +99,39 @@ TEST_F(TextCacheTest, BlocksNoDrawAsksForAreDroppedWhileShownOnesStay) {
 }
 
 }  // namespace
+
+namespace {
+
+// A block kept as coverage holds the alpha that SDL_ttf renders its white text with, byte for byte, and
+// that text is white wherever it shows, so that drawing the coverage in a colour loses nothing.
+using TextCoverageTest = PendingFontsTest;
+
+TEST_F(TextCoverageTest, CoverageIsTheAlphaOfTheWhiteTextSdlTtfRenders) {
+  const platform::FontFile latin = platform::find_font("Noto Sans", false);
+  platform::SdlText text(renderer.get(), platform::FontChoice{latin, platform::find_font("Noto Sans", true), latin}, true);
+  const platform::SdlText::Block block = text.render({"Connected", 30});
+  ASSERT_NE(block.coverage.pixels, nullptr);
+  TTF_Font* font = TTF_OpenFontIndex(latin.path.c_str(), 30, latin.index);
+  ASSERT_NE(font, nullptr);
+  std::unique_ptr<SDL_Surface, SurfaceDeleter> piece(TTF_RenderUTF8_Blended(font, "Connected", SDL_Color{255, 255, 255, 255}));
+  TTF_CloseFont(font);
+  ASSERT_TRUE(piece);
+  ASSERT_EQ(piece->format->format, SDL_PIXELFORMAT_ARGB8888);
+  ASSERT_EQ(block.width, piece->w);
+  int shown = 0;
+  for (int y = 0; y < std::min(block.height, piece->h); ++y) {
+    const auto* in = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(piece->pixels) + y * piece->pitch);
+    const Uint8* kept = block.coverage.pixels + static_cast<std::ptrdiff_t>(y) * block.coverage.pitch;
+    for (int x = 0; x < piece->w; ++x) {
+      ASSERT_EQ(kept[x], in[x] >> 24U) << "at " << x << ", " << y;
+      if ((in[x] >> 24U) != 0) {
+        ASSERT_EQ(in[x] & 0xFFFFFFU, 0xFFFFFFU) << "at " << x << ", " << y;
+        ++shown;
+      }
+    }
+  }
+  EXPECT_GT(shown, 100);
+}
+
+}  // namespace
+
