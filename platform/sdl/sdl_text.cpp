@@ -16,8 +16,6 @@ constexpr int kCjk = 1;
 constexpr int kFaces = 2;
 // Text textures kept for reuse, in bytes of pixels; a block over the budget is still drawn, then dropped.
 constexpr std::size_t kCacheBudget = std::size_t{8} << 20U;
-// Sizes of open fonts kept at once; a scaling animation opens a size per frame.
-constexpr std::size_t kMaxOpenFonts = 24;
 constexpr int kMaxSize = 1000;
 
 struct SurfaceDeleter {
@@ -64,9 +62,9 @@ SdlText::~SdlText() {
   for (auto& entry : recent_) {
     release(entry);
   }
-  for (auto& [key, font] : open_fonts_) {
-    if (font != nullptr) {
-      TTF_CloseFont(font);
+  for (auto& [key, open] : open_fonts_) {
+    if (open.font != nullptr) {
+      TTF_CloseFont(open.font);
     }
   }
   TTF_Quit();
@@ -84,9 +82,19 @@ std::size_t SdlText::bytes_of(const Block& block) const {
 }
 
 TTF_Font* SdlText::font(int face, int size, bool bold) {
-  const auto key = std::make_tuple(face, size, bold);
+  const auto key = std::make_tuple(face, bold);
   if (const auto it = open_fonts_.find(key); it != open_fonts_.end()) {
-    return it->second;
+    OpenFont& open = it->second;
+    if (open.font == nullptr || open.size == size) {
+      return open.font;
+    }
+    if (TTF_SetFontSize(open.font, size) != 0) {
+      engine::log_warning("font size " + std::to_string(size) + " could not be set: " + TTF_GetError());
+      open.size = 0;
+      return nullptr;
+    }
+    open.size = size;
+    return open.font;
   }
   const FontChoice* choice = fonts();
   if (choice == nullptr) {
@@ -99,7 +107,7 @@ TTF_Font* SdlText::font(int face, int size, bool bold) {
   } else if (bold && !file.bold) {
     TTF_SetFontStyle(f, TTF_STYLE_BOLD);
   }
-  open_fonts_.emplace(key, f);
+  open_fonts_.emplace(key, OpenFont{f, size});
   return f;
 }
 
@@ -143,22 +151,8 @@ void SdlText::drop_last() {
   recent_.pop_back();
 }
 
-void SdlText::close_fonts_over(std::size_t keep) {
-  if (open_fonts_.size() <= keep) {
-    return;
-  }
-  for (auto& [k, f] : open_fonts_) {
-    if (f != nullptr) {
-      TTF_CloseFont(f);
-    }
-  }
-  open_fonts_.clear();
-}
-
 SdlText::Block SdlText::layout(const Key& key, std::vector<Uint8>& coverage) {
   const int size = std::clamp(key.size, 1, kMaxSize);
-  // Room for both faces first: closing fonts after one is taken would leave it dangling.
-  close_fonts_over(kMaxOpenFonts - static_cast<std::size_t>(kFaces));
   TTF_Font* faces[kFaces] = {font(kLatin, size, key.bold), font(kCjk, size, key.bold)};
   if (faces[kLatin] == nullptr && faces[kCjk] == nullptr) {
     return {};

@@ -89,9 +89,10 @@ class SdlText {
   };
   /// Frees what an entry owns.
   static void release(Entry& entry);
+  /// The font of a face at `size`: each face is opened once, in each weight, and set to the size a
+  /// layout asks for, since every font opened holds its own copy of the face's tables (a CJK face's
+  /// are hundreds of kilobytes). Null when the face cannot be opened or set to that size.
   TTF_Font* font(int face, int size, bool bold);
-  /// Closes every open font when more than `keep` are open.
-  void close_fonts_over(std::size_t keep);
   /// The block for `key` and, when kept as pixels, the bytes holding its coverage.
   Block layout(const Key& key, std::vector<Uint8>& coverage);
   /// Bytes a kept block holds.
@@ -106,7 +107,11 @@ class SdlText {
   std::optional<FontChoice> fonts_;
   bool fonts_awaited_ = false;
   bool as_pixels_;
-  std::map<std::tuple<int, int, bool>, TTF_Font*> open_fonts_;
+  struct OpenFont {
+    TTF_Font* font = nullptr;
+    int size = 0;
+  };
+  std::map<std::tuple<int, bool>, OpenFont> open_fonts_;
   std::list<Entry> recent_;  // most recently used first
   std::unordered_map<std::string, std::list<Entry>::iterator> by_key_;
   std::size_t bytes_ = 0;

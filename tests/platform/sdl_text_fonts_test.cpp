@@ -135,3 +135,38 @@ TEST_F(TextCoverageTest, CoverageIsTheAlphaOfTheWhiteTextSdlTtfRenders) {
 
 }  // namespace
 
+namespace {
+
+// Each face is opened once and set to the size a layout asks for: a block laid out after blocks of other
+// sizes and weights must come out byte for byte as the same block laid out by a fresh cache, whose fonts
+// were opened at its size, in both faces and both weights.
+using FontSizesTest = PendingFontsTest;
+
+TEST_F(FontSizesTest, AFaceSetToASizeLaysOutAsOneOpenedAtThatSize) {
+  const platform::FontFile latin = platform::find_font("Noto Sans", false);
+  const platform::FontChoice fonts{latin, platform::find_font("Noto Sans", true),
+                                   platform::find_font("WenQuanYi Micro Hei", false, "zh-cn")};
+  struct Row {
+    const char* text;
+    int size;
+    bool bold;
+  };
+  const Row rows[] = {{"Connected", 30, false}, {"12.5 KB/s", 12, false}, {"Connect", 48, true},
+                      {"已连接 VPN", 30, false}, {"Disconnected", 30, false}, {"连接", 48, true}, {"Tap", 13, false}};
+  platform::SdlText shared(renderer.get(), fonts, true);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    const platform::SdlText::Block block = shared.render({row.text, row.size, row.bold});
+    const std::vector<Uint8> laid_out(block.coverage.pixels,
+                                      block.coverage.pixels + static_cast<std::ptrdiff_t>(block.coverage.pitch) * block.height);
+    platform::SdlText fresh(renderer.get(), fonts, true);
+    const platform::SdlText::Block expected = fresh.render({row.text, row.size, row.bold});
+    ASSERT_NE(expected.coverage.pixels, nullptr);
+    ASSERT_EQ(block.width, expected.width);
+    ASSERT_EQ(block.height, expected.height);
+    EXPECT_TRUE(std::equal(laid_out.begin(), laid_out.end(), expected.coverage.pixels));
+  }
+}
+
+}  // namespace
+
