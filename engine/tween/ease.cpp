@@ -43,6 +43,8 @@ float apply_ease(Ease ease, float t) {
   return t;
 }
 
+bool ease_rises(Ease ease) { return ease != Ease::in_back && ease != Ease::out_back && ease != Ease::in_out_back; }
+
 std::optional<Ease> ease_from_name(std::string_view name) {
   static constexpr std::array<std::pair<std::string_view, Ease>, 13> kNames{{
       {"linear", Ease::linear},         {"in_quad", Ease::in_quad},

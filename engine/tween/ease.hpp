@@ -28,6 +28,9 @@ inline constexpr Ease kDefaultEase = Ease::out_quad;
 /// Eased progress for `t` in [0, 1]; values outside are clamped first.
 float apply_ease(Ease ease, float t);
 
+/// Whether eased progress never falls as t rises: true for every curve but the back ones, which overshoot.
+bool ease_rises(Ease ease);
+
 /// The easing named e.g. "linear", "out_quad", "in_out_back"; nullopt for an unknown name.
 std::optional<Ease> ease_from_name(std::string_view name);
 

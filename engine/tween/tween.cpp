@@ -17,6 +17,20 @@ namespace {
 // binary (10/60 - 100/60 is not -1.5): elapsed times are rounded to whole microseconds so that a step at
 // 1.5 s runs in the frame 1.5 s later, not one frame after it.
 double elapsed_between(double start, double now) { return std::round((now - start) * 1e6) / 1e6; }
+// The first frame time from which elapsed_between(start, time) reaches `elapsed` (on the microsecond grid).
+double first_time_reaching(double start, double elapsed) {
+  const double micros = std::round(elapsed * 1e6);
+  const auto reaches = [&](double time) { return std::round((time - start) * 1e6) >= micros; };
+  constexpr double kUp = std::numeric_limits<double>::infinity();
+  double time = start + (micros - 0.5) / 1e6;
+  while (!reaches(time)) {
+    time = std::nextafter(time, kUp);
+  }
+  while (reaches(std::nextafter(time, -kUp))) {
+    time = std::nextafter(time, -kUp);
+  }
+  return time;
+}
 // Bounds the work of one advance when a long pause skipped many loops of a short sequence.
 constexpr int kMaxLoopsPerAdvance = 10000;
 
@@ -41,8 +55,12 @@ void Tween::run(double t) {
     begun_ = true;
     begin();
   }
+  apply(progress_at(t));
+}
+
+float Tween::progress_at(double t) const {
   const double raw = duration_ <= 0.0 ? 1.0 : std::clamp(t / duration_, 0.0, 1.0);
-  apply(apply_ease(ease_, static_cast<float>(raw)));
+  return apply_ease(ease_, static_cast<float>(raw));
 }
 
 Sequence::Sequence(std::weak_ptr<Node> owner) : owner_(std::move(owner)), has_owner_(!owner_.expired()) {}
@@ -95,17 +113,21 @@ bool Sequence::bound_to(const Node& node) const { return has_owner_ && owner_.lo
 
 bool Sequence::visible() const {
   return std::any_of(elements_.begin(), elements_.end(),
-                     [](const Element& e) { return e.tween && !e.done && e.tween->target_visible(); });
+                     [](const Element& e) { return e.tween && e.tween->target_visible(); });
+}
+
+double Sequence::position(double loop_time) const {
+  if (!ease_ || duration_ <= 0.0) {
+    return loop_time;
+  }
+  if (loop_time >= duration_) {
+    return duration_;
+  }
+  return static_cast<double>(apply_ease(*ease_, static_cast<float>(std::min(1.0, loop_time / duration_)))) * duration_;
 }
 
 void Sequence::play_loop_until(double loop_time) {
-  double s = loop_time;
-  if (ease_ && duration_ > 0.0) {
-    s = static_cast<double>(apply_ease(*ease_, static_cast<float>(std::min(1.0, loop_time / duration_)))) * duration_;
-    if (loop_time >= duration_) {
-      s = duration_;
-    }
-  }
+  const double s = position(loop_time);
   for (Element& e : elements_) {
     if (e.done) {
       continue;
@@ -182,6 +204,61 @@ double Sequence::next_step_elapsed() const {
   return -1.0;
 }
 
+double Sequence::next_change_elapsed(double elapsed) const {
+  if (ease_ && !ease_rises(*ease_)) {
+    return elapsed;
+  }
+  // What is written by the next change, from the state `advance_to(elapsed)` left: the tweens under way
+  // reach their next distinct step or their end, the first part not reached yet starts, or the loop ends.
+  struct Watch {
+    const Element* part;
+    std::int64_t step;
+  };
+  std::vector<Watch> watches;
+  const double loop_start = loop_ * duration_;
+  const double now = position(elapsed - loop_start);
+  double next_start = std::numeric_limits<double>::infinity();
+  for (const Element& e : elements_) {
+    if (e.done || e.step) {
+      continue;
+    }
+    if (e.start > now) {
+      next_start = e.start;
+      break;
+    }
+    const Tween& t = *e.tween;
+    if (t.target_lost()) {
+      continue;
+    }
+    if (!t.stepped() || !t.begun()) {
+      return elapsed;
+    }
+    watches.push_back({&e, t.next_change(t.step_at(now - e.start))});
+  }
+  const auto changed_by = [&](std::int64_t micros) {
+    const double loop_time = static_cast<double>(micros) / 1e6 - loop_start;
+    if (loop_time >= duration_) {
+      return true;
+    }
+    const double s = position(loop_time);
+    return s >= next_start || std::any_of(watches.begin(), watches.end(), [&](const Watch& w) {
+             const double local = s - w.part->start;
+             return local >= w.part->tween->duration() || w.part->tween->step_at(local) >= w.step;
+           });
+  };
+  // Every test above rises with time, so the first microsecond at which one holds is found by halving.
+  auto unchanged = static_cast<std::int64_t>(std::llround(elapsed * 1e6));
+  auto changed = static_cast<std::int64_t>(std::ceil((loop_start + duration_) * 1e6));
+  while (!changed_by(changed)) {
+    ++changed;
+  }
+  while (changed - unchanged > 1) {
+    const std::int64_t mid = unchanged + (changed - unchanged) / 2;
+    (changed_by(mid) ? changed : unchanged) = mid;
+  }
+  return static_cast<double>(changed) / 1e6;
+}
+
 Sequence& TweenRunner::start(std::weak_ptr<Node> owner) {
   auto seq = std::make_unique<Sequence>(std::move(owner));
   seq->start_time_ = frame_time_;
@@ -251,11 +328,17 @@ double TweenRunner::next_due(bool& animating) const {
       continue;
     }
     if (s->visible()) {
+      const double elapsed = elapsed_between(s->start_time_, frame_time_);
       if (s->frame_step_ > 0.0) {
-        const double played = s->stepped(elapsed_between(s->start_time_, frame_time_));
-        due = std::min(due, s->start_time_ + played + s->frame_step_);
+        due = std::min(due, s->start_time_ + s->stepped(elapsed) + s->frame_step_);
       } else {
-        animating = true;
+        // A sequence started in this frame first moves in the next.
+        const double change = elapsed > 0.0 ? s->next_change_elapsed(elapsed) : elapsed;
+        if (change <= elapsed) {
+          animating = true;
+        } else {
+          due = std::min(due, first_time_reaching(s->start_time_, change));
+        }
       }
     }
     const double step = s->next_step_elapsed();
@@ -349,19 +432,68 @@ using LabelFade = WidgetFloatTo<Label, &Label::alpha, &Label::set_alpha>;
 using ImageFill = WidgetFloatTo<Image, &Image::fill_amount, &Image::set_fill_amount>;
 using ImageTurn = WidgetFloatTo<Image, &Image::rotation, &Image::set_rotation>;
 
+// The characters of the target shown at a progress below 1 (at 1 the text is exactly the target).
+std::size_t shown_characters(float progress, std::size_t to_len) {
+  // The allowance keeps an exact product such as 0.5 * 8 from rounding up past 4 in single precision.
+  const double wanted = std::ceil(static_cast<double>(std::max(0.0F, progress)) * static_cast<double>(to_len) - 1e-6);
+  return static_cast<std::size_t>(std::clamp(wanted, 0.0, static_cast<double>(to_len)));
+}
+
+std::string text_with_shown(const std::string& from, const std::string& to, std::size_t shown) {
+  std::string out = to.substr(0, utf8::offset_of(to, shown));
+  out += from.substr(std::min(from.size(), utf8::offset_of(from, shown)));
+  return out;
+}
+
+// Its steps are the characters of the target shown, 0 to len(B), and one more for the end, where the text
+// is exactly B.
 class TextTo final : public Tween {
  public:
   TextTo(Label& label, std::string end, double seconds, Ease ease)
-      : Tween(label.node(), seconds, ease), label_(&label), end_(std::move(end)) {}
+      : Tween(label.node(), seconds, ease), label_(&label), end_(std::move(end)), end_len_(utf8::length(end_)) {}
+
+  std::int64_t next_change(std::int64_t step) const override {
+    const auto after = std::upper_bound(changes_.begin(), changes_.end(), step);
+    return after == changes_.end() ? last_step() + 1 : *after;
+  }
 
  protected:
-  void begin() override { from_ = label_->text(); }
+  void begin() override {
+    from_ = label_->text();
+    // Step k replaces character k - 1 of A by that of B, and the last drops what A has past B: a text
+    // once left never comes back, so the steps that write anew are those whose character differs.
+    changes_.clear();
+    const std::string_view a = from_;
+    const std::string_view b = end_;
+    std::size_t at_a = 0;
+    std::size_t at_b = 0;
+    for (std::int64_t step = 1; step < last_step(); ++step) {
+      const std::size_t len_b = utf8::sequence_length(b, at_b);
+      const std::size_t len_a = at_a < a.size() ? utf8::sequence_length(a, at_a) : 0;
+      if (a.substr(at_a, len_a) != b.substr(at_b, len_b)) {
+        changes_.push_back(step);
+      }
+      at_a += len_a;
+      at_b += len_b;
+    }
+    if (at_a < a.size()) {
+      changes_.push_back(last_step());
+    }
+  }
   void apply(float p) override { label_->set_text(text_at(from_, end_, p)); }
+  bool moves_in_steps() const override { return true; }
+  std::int64_t step_of(float p) const override {
+    return p >= 1.0F ? last_step() : static_cast<std::int64_t>(shown_characters(p, end_len_));
+  }
 
  private:
+  std::int64_t last_step() const { return static_cast<std::int64_t>(end_len_) + 1; }
+
   Label* label_;
   std::string end_;
+  std::size_t end_len_;
   std::string from_;
+  std::vector<std::int64_t> changes_;
 };
 
 }  // namespace
@@ -406,13 +538,7 @@ std::string text_at(const std::string& from, const std::string& to, float progre
   if (progress >= 1.0F) {
     return to;
   }
-  const std::size_t to_len = utf8::length(to);
-  // The allowance keeps an exact product such as 0.5 * 8 from rounding up past 4 in single precision.
-  const double wanted = std::ceil(static_cast<double>(std::max(0.0F, progress)) * static_cast<double>(to_len) - 1e-6);
-  const auto shown = static_cast<std::size_t>(std::clamp(wanted, 0.0, static_cast<double>(to_len)));
-  std::string out = to.substr(0, utf8::offset_of(to, shown));
-  out += from.substr(std::min(from.size(), utf8::offset_of(from, shown)));
-  return out;
+  return text_with_shown(from, to, shown_characters(progress, utf8::length(to)));
 }
 
 }  // namespace tween

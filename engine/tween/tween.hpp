@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -42,14 +43,31 @@ class Tween {
   void run(double t);
   /// Forgets the captured start, so that a loop starts it again.
   void rewind() { begun_ = false; }
+  bool begun() const { return begun_; }
+
+  /// What the tween writes moves in steps that never go back (a text on a rising ease), so a frame
+  /// between two steps would write the same again.
+  bool stepped() const { return moves_in_steps() && ease_rises(ease_); }
+  /// The step written at the tween's own time `t`, for a stepped tween.
+  std::int64_t step_at(double t) const { return step_of(progress_at(t)); }
+  /// The first step after `step` that writes something else than `step` does, for a stepped tween that
+  /// has begun; later than every step there is when nothing else is written any more.
+  virtual std::int64_t next_change(std::int64_t step) const { return step + 1; }
 
  protected:
   virtual void begin() {}
   virtual void apply(float progress) = 0;
+  /// True for a tween whose written value is a function of `step_of(progress)` alone, which never falls
+  /// as progress rises.
+  virtual bool moves_in_steps() const { return false; }
+  virtual std::int64_t step_of(float /*progress*/) const { return 0; }
   /// The target node; `run` has checked that it lives before `begin` and `apply` are called.
   Node& target() const { return *node_; }
 
  private:
+  /// Eased progress at the tween's own time `t`, as `run` applies it.
+  float progress_at(double t) const;
+
   std::weak_ptr<Node> target_;
   Node* node_;
   double duration_;
@@ -91,9 +109,16 @@ class Sequence {
   void restart_loop();
   bool lost() const;
   bool bound_to(const Node& node) const;
+  /// One of its tweens, whether it has run in this loop or not, writes to a shown node.
   bool visible() const;
   /// Elapsed time of the next step not yet run, or a negative value when there is none.
   double next_step_elapsed() const;
+  /// The timeline's position at `loop_time` into a loop, its easing applied.
+  double position(double loop_time) const;
+  /// For a sequence moved to `elapsed` (> 0): the first elapsed time, on the microsecond grid of frame
+  /// times, at which one of its tweens writes something new, one starts or ends, or the loop ends;
+  /// `elapsed` itself when something moves every frame.
+  double next_change_elapsed(double elapsed) const;
   /// `elapsed` moved back to the last whole frame step (itself without a frame step).
   double stepped(double elapsed) const;
 
@@ -133,8 +158,10 @@ class TweenRunner {
   void advance(double time);
   /// Sequences that have neither ended nor been killed.
   std::size_t running() const;
-  /// Frame time at which a step (or a shown sequence's next frame step) is next due, or infinity;
-  /// `animating` tells whether any sequence moves something visible and so needs every frame.
+  /// Frame time at which a step, or a change of what a shown sequence writes, is next due, or infinity:
+  /// a frame-stepped sequence is due at its next step, one whose tweens all move in steps when the next
+  /// of them would write something new (or one starts or ends), so the frames between would write
+  /// nothing new. `animating` tells whether any shown sequence moves something every frame.
   double next_due(bool& animating) const;
 
  private:

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -329,6 +332,243 @@ TEST(TextTween, NewestOfTwoTweensOnOneLabelWins) {
   tc.runner.play(engine::tween::text_to(label, "2.00kb/s", 1.0));
   tc.frames(70);
   EXPECT_EQ(label.text(), "2.00kb/s");
+}
+
+// A label whose text is tweened on two runners alike: `every` advances in every frame of the manual clock,
+// `woken` only in the frames its next_due asks for, as the frame loop runs them.
+struct WokenLabels {
+  engine::ManualClock clock;
+  engine::TweenRunner every;
+  engine::TweenRunner woken;
+  std::shared_ptr<engine::Node> every_node = engine::Node::create("every");
+  std::shared_ptr<engine::Node> woken_node = engine::Node::create("woken");
+  engine::Label& every_label = every_node->add_component<engine::Label>();
+  engine::Label& woken_label = woken_node->add_component<engine::Label>();
+  double due = 0.0;
+  int woken_frames = 0;
+  int text_changes = 0;
+
+  explicit WokenLabels(int fps) : clock(fps) {}
+  // Tweens were started in the frame that ran last: what is due is asked again, as the loop asks after it.
+  void started() {
+    bool animating = false;
+    due = woken.next_due(animating);
+    if (animating) {
+      due = woken.frame_time();
+    }
+  }
+  // Runs one frame of the clock; answers whether `woken` ran in it.
+  bool frame() {
+    const double t = clock.start_frame();
+    const std::string before = every_label.text();
+    every.set_frame_time(t);
+    every.advance(t);
+    text_changes += every_label.text() != before ? 1 : 0;
+    if (t < due) {
+      return false;
+    }
+    woken.set_frame_time(t);
+    woken.advance(t);
+    ++woken_frames;
+    bool animating = false;
+    due = woken.next_due(animating);
+    if (animating) {
+      due = t;
+    }
+    return true;
+  }
+};
+
+using StartTweens = std::function<void(engine::TweenRunner&, engine::Label&)>;
+
+StartTweens play_text(std::string to, double seconds, engine::Ease ease) {
+  return [=](engine::TweenRunner& runner, engine::Label& label) {
+    runner.play(engine::tween::text_to(label, to, seconds, ease));
+  };
+}
+
+// The rule the loop sleeps by: a frame that next_due lets pass would have written the text already shown,
+// so a loop that runs only the frames asked for shows in each frame what one running every frame shows.
+TEST(TweenWakeUps, AFrameLeftOutWouldHaveWrittenTheTextAlreadyShown) {
+  using engine::Ease;
+  struct Row {
+    const char* name;
+    const char* from;
+    StartTweens start;
+    int fps;
+    // At most this many frames run for the text that do not change it (a part beginning or ending).
+    int quiet_frames;
+  };
+  const Row rows[] = {
+      {"a rate, the default easing", "0.00kb/s", play_text("12.34kb/s", 1.0, engine::kDefaultEase), 60, 2},
+      {"a rate moving two digits", "12.34kb/s", play_text("12.56kb/s", 1.0, engine::kDefaultEase), 60, 2},
+      {"to a longer text, linear", "9.99kb/s", play_text("1234.56kb/s", 1.0, Ease::linear), 60, 2},
+      {"to a shorter text, whose last step drops the old tail", "long old text", play_text("new", 0.7, Ease::in_out_cubic), 60, 2},
+      {"to the same text", "5.00kb/s", play_text("5.00kb/s", 1.0, Ease::out_quad), 60, 2},
+      {"to an empty text", "abc", play_text("", 0.5, Ease::in_sine), 60, 2},
+      {"from an empty text", "", play_text("ABCDEFGH", 1.0, Ease::in_quad), 60, 2},
+      {"characters of several bytes", "abcd", play_text("\xE4\xB8\xAD\xE6\x96\x87\xE5\xAD\x97\xE5\xB9\x95", 1.0, Ease::out_sine), 60, 2},
+      {"in_out_sine over 3 s", "0", play_text("0123456789abcdefghij", 3.0, Ease::in_out_sine), 60, 2},
+      {"out_cubic at 144 frames a second", "0.00kb/s", play_text("98.76kb/s", 1.0, Ease::out_cubic), 144, 2},
+      {"in_cubic at 1000 frames a second", "0.00kb/s", play_text("98.76kb/s", 1.0, Ease::in_cubic), 1000, 2},
+      {"in_out_quad at 24 frames a second", "0.00kb/s", play_text("98.76kb/s", 1.0, Ease::in_out_quad), 24, 2},
+      {"a newer tween on the same label, older first",
+       "0.00kb/s",
+       [](engine::TweenRunner& runner, engine::Label& label) {
+         runner.play(engine::tween::text_to(label, "11.11kb/s", 1.0));
+         runner.sequence().append_interval(0.4).append_callback(
+             [&runner, &label] { runner.play(engine::tween::text_to(label, "22.22kb/s", 1.0)); });
+       },
+       60, 5},
+      {"two parts and a step between, looped three times under a linear sequence easing",
+       "a",
+       [](engine::TweenRunner& runner, engine::Label& label) {
+         runner.sequence(label.node())
+             .append(engine::tween::text_to(label, "bbbb", 0.5, Ease::linear))
+             .append_interval(0.25)
+             .append_callback([] {})
+             .append(engine::tween::text_to(label, "cc", 0.3))
+             .set_ease(Ease::linear)
+             .set_loops(3);
+       },
+       60, 15},
+      {"a sequence easing that rises", "0.00kb/s",
+       [](engine::TweenRunner& runner, engine::Label& label) {
+         runner.sequence(label.node())
+             .append(engine::tween::text_to(label, "12.34kb/s", 1.0, Ease::linear))
+             .set_ease(Ease::in_out_quad);
+       },
+       60, 2},
+  };
+  for (const Row& row : rows) {
+    WokenLabels labels(row.fps);
+    labels.every_label.set_text(row.from);
+    labels.woken_label.set_text(row.from);
+    labels.frame();
+    row.start(labels.every, labels.every_label);
+    row.start(labels.woken, labels.woken_label);
+    labels.started();
+    int frames = 0;
+    for (; labels.every.running() > 0 && frames < 10 * row.fps; ++frames) {
+      labels.frame();
+      ASSERT_EQ(labels.woken_label.text(), labels.every_label.text()) << row.name << ", frame " << labels.clock.frame();
+    }
+    EXPECT_EQ(labels.woken.running(), 0U) << row.name << ": ends in the frame the other ends in";
+    EXPECT_LE(labels.woken_frames, labels.text_changes + row.quiet_frames + 1) << row.name;
+    EXPECT_LT(labels.woken_frames, frames / 2) << row.name << ": most frames are left out";
+  }
+}
+
+// Found on the microsecond grid that frame times are rounded to, the time a step is due is exact: a frame a
+// microsecond earlier writes nothing new and the frame at it writes the new text (or ends the tween).
+TEST(TweenWakeUps, ATextTweenIsDueAtTheMicrosecondItsTextChanges) {
+  using engine::Ease;
+  const Ease eases[] = {Ease::linear, Ease::in_quad, Ease::out_quad, Ease::in_out_quad, Ease::in_cubic, Ease::out_cubic,
+                        Ease::in_out_cubic, Ease::in_sine, Ease::out_sine, Ease::in_out_sine};
+  struct Text {
+    const char* from;
+    const char* to;
+    double seconds;
+  } const texts[] = {{"0.00kb/s", "12.34kb/s", 1.0}, {"long old text", "new", 0.3}, {"", "ABCDEFGHIJKLMNOPQRSTUVWXYZ", 7.0}};
+  for (const Ease ease : eases) {
+    for (const Text& text : texts) {
+      for (const bool linear_sequence : {false, true}) {
+        const std::string name = std::string(text.from) + " -> " + text.to + ", ease " + std::to_string(static_cast<int>(ease)) +
+                                 (linear_sequence ? ", linear sequence" : "");
+        engine::TweenRunner runner;
+        auto node = engine::Node::create("label");
+        auto& label = node->add_component<engine::Label>();
+        label.set_text(text.from);
+        const double start = 10.0 / 60.0;
+        runner.set_frame_time(start);
+        runner.advance(start);
+        if (linear_sequence) {
+          runner.sequence().append(engine::tween::text_to(label, text.to, text.seconds, ease)).set_ease(Ease::linear);
+        } else {
+          runner.play(engine::tween::text_to(label, text.to, text.seconds, ease));
+        }
+        // The tween begins in the next frame, whenever that runs.
+        double last = start + 0.004;
+        runner.set_frame_time(last);
+        runner.advance(last);
+        for (int wakes = 0; runner.running() > 0 && wakes < 100; ++wakes) {
+          bool animating = true;
+          const double due = runner.next_due(animating);
+          ASSERT_FALSE(animating) << name;
+          ASSERT_GT(due, last + 1e-6) << name;
+          const std::string shown = label.text();
+          runner.set_frame_time(due - 1e-6);
+          runner.advance(due - 1e-6);
+          ASSERT_EQ(label.text(), shown) << name << " at " << due - 1e-6;
+          ASSERT_EQ(runner.running(), 1U) << name;
+          runner.set_frame_time(due);
+          runner.advance(due);
+          EXPECT_TRUE(label.text() != shown || runner.running() == 0) << name << " at " << due;
+          last = due;
+        }
+        EXPECT_EQ(label.text(), text.to) << name;
+        EXPECT_EQ(runner.running(), 0U) << name;
+        EXPECT_NEAR(last - start, text.seconds, 1e-6) << name << ": the end is due on time";
+      }
+    }
+  }
+}
+
+TEST(TweenWakeUps, ShownTweensThatMoveEveryFrameOrGoBackAskForEveryFrame) {
+  using engine::Ease;
+  struct Row {
+    const char* name;
+    std::function<void(engine::TweenRunner&, engine::Node&, engine::Label&)> start;
+    bool animating;
+  };
+  const Row rows[] = {
+      {"a move", [](auto& r, auto& n, auto&) { r.play(engine::tween::move_to(n, {1, 2, 3}, 1.0)); }, true},
+      {"a fade", [](auto& r, auto&, auto& l) { r.play(engine::tween::fade(l, 0.0F, 1.0)); }, true},
+      {"a text overshooting its end", [](auto& r, auto&, auto& l) { r.play(engine::tween::text_to(l, "12.34kb/s", 1.0, Ease::out_back)); }, true},
+      {"a text under a sequence easing that goes back",
+       [](auto& r, auto&, auto& l) {
+         r.sequence().append(engine::tween::text_to(l, "12.34kb/s", 1.0, Ease::linear)).set_ease(Ease::in_out_back);
+       },
+       true},
+      {"a move, then a text in one sequence",
+       [](auto& r, auto& n, auto& l) {
+         r.sequence().append(engine::tween::move_by(n, {5, 0, 0}, 0.5)).append(engine::tween::text_to(l, "12.34kb/s", 0.5));
+       },
+       true},
+      {"a text alone", [](auto& r, auto&, auto& l) { r.play(engine::tween::text_to(l, "12.34kb/s", 1.0)); }, false},
+  };
+  for (const Row& row : rows) {
+    TweenClock tc;
+    auto node = engine::Node::create("n");
+    auto& label = node->add_component<engine::Label>();
+    label.set_text("0.00kb/s");
+    row.start(tc.runner, *node, label);
+    bool animating = false;
+    EXPECT_EQ(tc.runner.next_due(animating), std::numeric_limits<double>::infinity()) << row.name;
+    EXPECT_TRUE(animating) << row.name << ": started in this frame, it first moves in the next";
+    tc.frames(20);
+    tc.runner.next_due(animating);
+    EXPECT_EQ(animating, row.animating) << row.name;
+    node->set_active(false);
+    const double due = tc.runner.next_due(animating);
+    EXPECT_FALSE(animating) << row.name << ", hidden";
+    EXPECT_EQ(due, std::numeric_limits<double>::infinity()) << row.name << ", hidden";
+  }
+}
+
+// Stepped tweens rely on it: a curve said to rise never falls between two nearby inputs.
+TEST(TweenEase, CurvesThatRiseNeverFallAndTheBackCurvesDo) {
+  for (int e = 0; e <= static_cast<int>(engine::Ease::in_out_back); ++e) {
+    const auto ease = static_cast<engine::Ease>(e);
+    bool fell = false;
+    float before = engine::apply_ease(ease, 0.0F);
+    for (int i = 1; i <= 1 << 20; ++i) {
+      const float now = engine::apply_ease(ease, static_cast<float>(i) / static_cast<float>(1 << 20));
+      fell = fell || now < before || now > 1.0F;
+      before = now;
+    }
+    EXPECT_EQ(engine::ease_rises(ease), !fell) << "ease " << e;
+  }
 }
 
 }  // namespace
