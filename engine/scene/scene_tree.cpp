@@ -98,18 +98,45 @@ void SceneTree::awaken(Node& node) {
   });
 }
 
+// Calls `visit` on each component of the shown nodes in tree order until it answers true; answers whether
+// one did. A hidden or doomed node hides (dooms) its whole subtree, so the walk never enters one. Nothing
+// is copied: `visit` only reads.
+template <class Visit>
+bool SceneTree::any_shown_component(const Node& node, Visit& visit) {
+  if (!node.active_ || node.destroy_requested_) {
+    return false;
+  }
+  for (const auto& c : node.components_) {
+    if (visit(c.get())) {
+      return true;
+    }
+  }
+  for (const auto& child : node.children_) {
+    if (any_shown_component(*child, visit)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+template <class Visit>
+bool SceneTree::any_shown_component(Visit visit) const {
+  for (const auto* list : {&scene_roots_, &kept_roots_}) {
+    for (const auto& root : *list) {
+      if (any_shown_component(*root, visit)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 std::vector<Component*> SceneTree::active_components() const {
   std::vector<Component*> out;
-  for (Node* root : roots()) {
-    root->walk([&out](Node& n) {
-      if (!n.active_in_hierarchy() || n.destroy_requested()) {
-        return;
-      }
-      for (const auto& c : n.components_) {
-        out.push_back(c.get());
-      }
-    });
-  }
+  any_shown_component([&out](Component* c) {
+    out.push_back(c);
+    return false;
+  });
   return out;
 }
 
@@ -143,9 +170,7 @@ void SceneTree::run_frame_steps() {
 // A start runs only in a frame's steps, so a component waiting for its start needs one: without it an idle loop
 // would sleep past a scene load, and the new scene would stand as laid out until something else woke it.
 bool SceneTree::wants_frames() const {
-  const auto components = active_components();
-  return std::any_of(components.begin(), components.end(),
-                     [](const Component* c) { return (c->awoken() && !c->started()) || c->wants_frames(); });
+  return any_shown_component([](const Component* c) { return (c->awoken() && !c->started()) || c->wants_frames(); });
 }
 
 void SceneTree::destroy_subtree(Node& node) {
@@ -156,6 +181,19 @@ void SceneTree::destroy_subtree(Node& node) {
       }
     }
   });
+}
+
+void SceneTree::take_doomed_children(Node& node, std::vector<std::shared_ptr<Node>>& doomed) {
+  auto& kids = node.children_;
+  for (auto it = kids.begin(); it != kids.end();) {
+    if ((*it)->destroy_requested()) {
+      doomed.push_back(std::move(*it));
+      it = kids.erase(it);
+    } else {
+      take_doomed_children(**it, doomed);
+      ++it;
+    }
+  }
 }
 
 void SceneTree::apply_pending() {
@@ -171,18 +209,10 @@ void SceneTree::apply_pending() {
     }
   };
   std::vector<std::shared_ptr<Node>> doomed;
-  for (Node* root : roots()) {
-    root->walk([&doomed](Node& n) {
-      auto& kids = n.children_;
-      for (auto it = kids.begin(); it != kids.end();) {
-        if ((*it)->destroy_requested()) {
-          doomed.push_back(*it);
-          it = kids.erase(it);
-        } else {
-          ++it;
-        }
-      }
-    });
+  for (const auto* list : {&scene_roots_, &kept_roots_}) {
+    for (const auto& root : *list) {
+      take_doomed_children(*root, doomed);
+    }
   }
   for (auto& node : doomed) {
     destroy_subtree(*node);

@@ -71,6 +71,12 @@ class SceneTree {
   void perform_load(const std::string& name);
   void destroy_subtree(Node& node);
   std::vector<Component*> active_components() const;
+  template <class Visit>
+  static bool any_shown_component(const Node& node, Visit& visit);
+  template <class Visit>
+  bool any_shown_component(Visit visit) const;
+  /// Detaches the doomed nodes below `node` into `doomed`, parents before their own doomed children.
+  static void take_doomed_children(Node& node, std::vector<std::shared_ptr<Node>>& doomed);
 
   std::map<std::string, Builder, std::less<>> builders_;
   std::vector<std::shared_ptr<Node>> scene_roots_;
