@@ -29,6 +29,7 @@
 #include "platform/sdl/sdl_canvas.hpp"
 #include "platform/sdl/sdl_pictures.hpp"
 #include "platform/sdl/sdl_text.hpp"
+#include "platform/sdl/window_connection.hpp"
 
 namespace platform {
 namespace {
@@ -356,10 +357,13 @@ class WindowDisplay final : public Display {
     accelerated_.reset(chosen.renderer);
     const std::string_view driver = SDL_GetCurrentVideoDriver();
     quiet_driver_ = driver == "offscreen" || driver == "dummy";
-    try {
-      waker_ = std::make_unique<FdWaker>();
-    } catch (const std::runtime_error& e) {
-      throw DisplayError(e.what());
+    connection_fd_ = quiet_driver_ ? -1 : window_connection_fd(window_.get());
+    if (!quiet_driver_ && connection_fd_ < 0) {
+      try {
+        waker_ = std::make_unique<FdWaker>();
+      } catch (const std::runtime_error& e) {
+        throw DisplayError(e.what());
+      }
     }
     if (accelerated_) {
       format_ = frame_format_of(accelerated_.get());
@@ -430,13 +434,27 @@ class WindowDisplay final : public Display {
 
   void wait(double timeout_seconds, std::span<const int> fds) override {
     blank_.join_if_running();
-    if (!(timeout_seconds > 0.0) || pending_ || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) {
+    if (!(timeout_seconds > 0.0) || pending_) {
+      return;
+    }
+    if (connection_fd_ >= 0) {
+      // What the connection already holds is read first, so that the connection turns readable only for
+      // what comes after; SDL's own wait on it does the same.
+      SDL_PumpEvents();
+    }
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) == SDL_TRUE) {
       return;
     }
     if (quiet_driver_) {
       // These drivers deliver no events of their own, and SDL waits on them by polling every millisecond:
       // the descriptors are all there is to wait for.
       wait_for_fds(fds, timeout_seconds);
+      return;
+    }
+    if (connection_fd_ >= 0) {
+      watched_.assign(fds.begin(), fds.end());
+      watched_.push_back(connection_fd_);
+      wait_for_fds(watched_, timeout_seconds);
       return;
     }
     if (!fds.empty()) {
@@ -794,6 +812,10 @@ class WindowDisplay final : public Display {
   // The frame is a view of window_surface_'s pixels.
   bool frame_in_window_ = false;
   std::vector<SDL_Rect> shown_;
+  // The X11 connection, waited on beside the loop's descriptors; -1 where a helper turns those into
+  // events that wake SDL's own wait.
+  int connection_fd_ = -1;
+  std::vector<int> watched_;
   std::unique_ptr<FdWaker> waker_;
   // A video driver without events of its own (offscreen, dummy).
   bool quiet_driver_ = false;
