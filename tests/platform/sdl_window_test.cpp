@@ -1,12 +1,15 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/core/clock.hpp"
@@ -337,6 +340,121 @@ TEST_F(WindowTest, WaitingWakesForAReadableDescriptorAndForWindowEvents) {
   frame();
   close(fds[0]);
   close(fds[1]);
+}
+
+// An X server of the test's own: Xvfb on the first free display, which it names once it listens.
+class OwnXServer {
+ public:
+  OwnXServer() {
+    int named[2];
+    if (pipe(named) != 0) {
+      return;
+    }
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(named[0]);
+      const std::string fd = std::to_string(named[1]);
+      freopen("/dev/null", "w", stderr);
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1200x2000x24", "-nolisten", "tcp", nullptr);
+      _exit(127);
+    }
+    close(named[1]);
+    char buffer[32];
+    ssize_t got = 0;
+    while (got < static_cast<ssize_t>(sizeof buffer) - 1) {
+      const ssize_t n = read(named[0], buffer + got, sizeof buffer - 1 - static_cast<std::size_t>(got));
+      if (n <= 0 || (got += n, buffer[got - 1] == '\n')) {
+        break;
+      }
+    }
+    close(named[0]);
+    if (got > 1 && buffer[got - 1] == '\n') {
+      display_ = ":" + std::string(buffer, static_cast<std::size_t>(got - 1));
+    }
+  }
+  ~OwnXServer() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  OwnXServer(const OwnXServer&) = delete;
+  OwnXServer& operator=(const OwnXServer&) = delete;
+  /// The display's name, empty when no server could be started.
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// The wait of a window on X11 sleeps on the connection and the loop's descriptors at once: each kind of
+// wake-up ends it, whether it comes while it sleeps or was there before it began.
+TEST(X11WindowWait, WakesForADescriptorAndForTheWindowSystemsEvents) {
+  engine::Log::instance().set_echo(false);
+  const OwnXServer server;
+  if (server.display().empty()) {
+    GTEST_SKIP() << "no Xvfb on this machine";
+  }
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  setenv("DISPLAY", server.display().c_str(), 1);
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+  engine::ManualClock clock{60};
+  engine::Engine engine{clock};
+  engine::PictureStore pictures{fs::temp_directory_path()};
+  platform::DisplayOptions options;
+  options.headless = false;
+  options.window_width = 270;
+  options.window_height = 480;
+  std::unique_ptr<platform::Display> display;
+  try {
+    display = platform::create_display(options, pictures);
+  } catch (const platform::DisplayError& e) {
+    GTEST_SKIP() << "no X11 window: " << e.what();
+  }
+  engine.tree().add_root("Canvas");
+  std::vector<engine::InputEvent> events;
+  // Bounded: each wait ends after 30 s if its wake-up is lost, and the time checks below fail.
+  const Uint64 start = SDL_GetTicks64();
+  // The new window's own events (mapped, exposed) are the first wake-up, though nothing has taken them yet.
+  display->wait(30.0, {});
+  EXPECT_LT(SDL_GetTicks64() - start, 10000U) << "the window's first events";
+  display->show(engine.tree());
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(display->take_events(events));
+    display->wait(0.05, {});
+  }
+
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const int watched[] = {fds[0]};
+  const Uint64 before_write = SDL_GetTicks64();
+  std::thread writer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(write(fds[1], "x", 1), 1);
+  });
+  display->wait(30.0, watched);
+  writer.join();
+  EXPECT_LT(SDL_GetTicks64() - before_write, 10000U) << "a descriptor turning readable while the wait sleeps";
+  const Uint64 already = SDL_GetTicks64();
+  display->wait(30.0, watched);
+  EXPECT_LT(SDL_GetTicks64() - already, 10000U) << "a descriptor readable before the wait began";
+
+  ASSERT_TRUE(display->take_events(events));
+  // The pointer moved within the centred window (Xvfb starts it at the screen's centre): SDL's warp waits for the server's reply, so the events it
+  // causes may already have been read off the connection when the wait begins.
+  const Uint64 before_move = SDL_GetTicks64();
+  ASSERT_EQ(SDL_WarpMouseGlobal(520, 820), 0) << SDL_GetError();
+  display->wait(30.0, {});
+  EXPECT_LT(SDL_GetTicks64() - before_move, 10000U) << "the pointer moving in the window";
+
+  close(fds[0]);
+  close(fds[1]);
+  display.reset();
+  unsetenv("SDL_VIDEODRIVER");
+  unsetenv("SDL_RENDER_DRIVER");
+  unsetenv("DISPLAY");
+  engine::Log::instance().take();
 }
 
 // The window's first frame does not wait for the font lookup, but the run must not go on without fonts.
