@@ -318,7 +318,7 @@ void SdlCanvas::draw_part(const Source& source, const SDL_FRect& dest, const eng
   if (to.w <= 0 || to.h <= 0) {
     return;
   }
-  if (source.texture == nullptr) {
+  if (!source.textured()) {
     fill(to, source.colour);
     return;
   }
@@ -347,7 +347,7 @@ void SdlCanvas::draw_wedge(const Source& source, const SDL_FRect& dest, const st
   // which it maps with a per-pixel division.
   const SDL_Rect to = part_of(dest, {0.0F, 0.0F, 1.0F, 1.0F});
   const std::vector<engine::PixelSpan> spans = engine::polygon_spans(wedge, to.w, to.h);
-  if (source.texture == nullptr) {
+  if (!source.textured()) {
     for (const engine::PixelSpan& span : spans) {
       fill({to.x + span.x_begin, to.y + span.y, span.x_end - span.x_begin, 1}, source.colour);
     }
@@ -369,7 +369,7 @@ void SdlCanvas::paint_picture(const engine::PictureDraw& draw) {
   const SDL_FRect dest = to_pixels(draw.rect);
   const SDL_Color tint = tint_of(draw.tint);
   const SdlPictures::Picture* picture = draw.picture.empty() ? nullptr : &pictures_.get(draw.picture);
-  if (picture != nullptr && picture->texture != nullptr && draw.part == engine::ScreenRect{0.0F, 0.0F, 1.0F, 1.0F}) {
+  if (picture != nullptr && !picture->missing() && draw.part == engine::ScreenRect{0.0F, 0.0F, 1.0F, 1.0F}) {
     // A picture shown at one pixel size frame after frame is copied from a copy at that size.
     const SDL_Rect size = part_of(dest, draw.part);
     if (size.w != picture->width || size.h != picture->height) {
@@ -379,7 +379,7 @@ void SdlCanvas::paint_picture(const engine::PictureDraw& draw) {
     }
   }
   Source source{nullptr, 0, 0, tint};
-  if (picture != nullptr && picture->texture == nullptr) {
+  if (picture != nullptr && picture->missing()) {
     source.colour = {kPlaceholder.r, kPlaceholder.g, kPlaceholder.b, tint.a};
   }
   if (draw.angle != 0.0F) {
@@ -390,9 +390,9 @@ void SdlCanvas::paint_picture(const engine::PictureDraw& draw) {
   const SDL_Rect whole = part_of(dest, shown);
   const bool covers_whole = draw.method == engine::FillMethod::none || draw.fill >= 1.0F;
   const bool opaque =
-      covers_whole && source.colour.a == 255 && (picture == nullptr || picture->texture == nullptr || picture->opaque);
+      covers_whole && source.colour.a == 255 && (picture == nullptr || picture->missing() || picture->opaque);
   clear_unless_covered(opaque ? &whole : nullptr);
-  if (picture == nullptr || picture->texture == nullptr) {
+  if (picture == nullptr || picture->missing()) {
     draw_parts(source, dest, draw.method, draw.fill, draw.part);
     return;
   }
@@ -424,7 +424,7 @@ void SdlCanvas::draw_turned(const engine::PictureDraw& draw, const SDL_FRect& de
                             Source source) {
   // A turned picture covers no region whole.
   clear_unless_covered(nullptr);
-  const bool textured = picture != nullptr && picture->texture != nullptr;
+  const bool textured = picture != nullptr && !picture->missing();
   if (frame_ != nullptr && (!textured || picture->pixels.pixels != nullptr)) {
     const Turn turn{dest, draw.angle, draw.method, draw.fill};
     // A turned draw clips to rectangles only: a shape's, one by one.

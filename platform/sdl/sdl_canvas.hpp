@@ -65,9 +65,9 @@ class SdlCanvas final : public engine::Canvas {
   std::optional<Cover> cover_of(const engine::PictureDraw& draw);
   void paint_picture(const engine::PictureDraw& draw);
   void paint_text(const engine::TextDraw& draw);
-  // What a picture draw paints with: a texture (its tint already set on it), or, when null, the colour
-  // set on the renderer; `colour` is that tint or colour. With `direct`, the texture's pixels are
-  // blended into the frame surface by the canvas itself.
+  // What a picture draw paints with: a texture (its tint already set on it) or, with `direct`, pixels
+  // the canvas blends into the frame surface itself; with neither, the colour set on the renderer.
+  // `colour` is that tint or colour.
   struct Source {
     SDL_Texture* texture;
     int width;
@@ -78,6 +78,7 @@ class SdlCanvas final : public engine::Canvas {
     // Degrees turned anticlockwise about `centre` (target pixels), for SDL to turn each piece.
     float angle = 0.0F;
     SDL_FPoint centre{};
+    bool textured() const { return texture != nullptr || direct; }
   };
   struct TextureDeleter {
     void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }

@@ -11,6 +11,8 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -251,7 +253,7 @@ class PngRows {
       return false;
     }
     for (int y = 0; y < height(); ++y) {
-      if (!read_row(static_cast<Uint8*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch)) {
+      if (!read_row(reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch))) {
         return false;
       }
     }
@@ -260,26 +262,37 @@ class PngRows {
   /// Sets up reading the rows one by one as read_into writes them; false, with error() saying why, when
   /// the data is broken.
   bool begin_rows() {
+    // Each row comes as bytes R, G, B and is widened by read_row: a straight loop costs a fraction of
+    // libpng's own byte swap and filler, which take about half the decode of a full-screen background.
+    row_.resize(static_cast<std::size_t>(width()) * 3);
     if (setjmp(png_jmpbuf(png_)) != 0) {
       return false;
     }
-    png_set_bgr(png_);
-    png_set_filler(png_, 0xFF, PNG_FILLER_AFTER);
     png_read_update_info(png_, info_);
     return true;
   }
   /// Reads the next row into `row` (width() pixels); false, with error() saying why, when the data is broken.
-  bool read_row(void* row) {
-    if (setjmp(png_jmpbuf(png_)) != 0) {
+  bool read_row(Uint32* row) {
+    if (!read_file_row()) {
       return false;
     }
-    png_read_row(png_, static_cast<png_bytep>(row), nullptr);
+    const png_byte* in = row_.data();
+    for (int x = 0; x < width(); ++x, in += 3) {
+      row[x] = 0xFF000000U | (static_cast<Uint32>(in[0]) << 16U) | (static_cast<Uint32>(in[1]) << 8U) | in[2];
+    }
     return true;
   }
   const char* error() const { return error_.data(); }
 
  private:
   static png_const_bytep as_bytes(const char* data) { return reinterpret_cast<png_const_bytep>(data); }
+  bool read_file_row() {
+    if (setjmp(png_jmpbuf(png_)) != 0) {
+      return false;
+    }
+    png_read_row(png_, row_.data(), nullptr);
+    return true;
+  }
   bool read_info() {
     if (setjmp(png_jmpbuf(png_)) != 0) {
       return false;
@@ -305,14 +318,32 @@ class PngRows {
   png_structp png_;
   png_infop info_ = nullptr;
   std::array<char, 160> error_{};
+  // One row as the file holds it; a member, since a long jump out of libpng destroys nothing on its way.
+  std::vector<png_byte> row_;
 };
 
-// The picture `rows` reads made as a texture of the software renderer in `format` (RGB888), its rows read
-// in place; a null texture when the texture cannot be made or the file's data is broken, `fault` saying why.
-// A picture whose every row is one colour (a background's vertical gradient) is kept one pixel wide, as
-// a column drawn stretched across: its rows are read into one row's room until one of them is not one
-// colour, and the rows read so far are then filled in.
-SdlPictures::Picture read_opaque_rows(SDL_Renderer* renderer, Uint32 format, PngRows& rows, std::string& fault) {
+// Memory for a picture of `width` x `height` 32-bit pixels, left as it comes: every pixel is written by
+// the decode. No memory when it cannot be had, `fault` saying so.
+OwnPixels allocate(int width, int height, bool opaque, std::string& fault) {
+  OwnPixels made;
+  const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+  made.memory.reset(new (std::nothrow) Uint32[count]);
+  if (!made.memory) {
+    fault = "no memory for " + std::to_string(width) + " x " + std::to_string(height) + " pixels";
+    return {};
+  }
+  made.width = width;
+  made.height = height;
+  made.pitch = width * 4;
+  made.opaque = opaque;
+  return made;
+}
+
+// The picture `rows` reads, opaque in RGB888, its rows read in place; no memory when the file's data is
+// broken, `fault` saying why. A picture whose every row is one colour (a background's vertical gradient)
+// is kept one pixel wide, as a column drawn stretched across: its rows are read into one row's room until
+// one of them is not one colour, and the rows read so far are then filled in.
+OwnPixels read_plain_rows(PngRows& rows, std::string& fault) {
   const int width = rows.width();
   const int height = rows.height();
   std::vector<Uint32> row(static_cast<std::size_t>(width));
@@ -332,50 +363,54 @@ SdlPictures::Picture read_opaque_rows(SDL_Renderer* renderer, Uint32 format, Png
     }
     column.push_back(row.front());
   }
-  SdlPictures::Picture picture;
-  picture.column = width > 1 && static_cast<int>(column.size()) == height;
-  picture.width = picture.column ? 1 : width;
-  picture.height = height;
-  picture.opaque = true;
-  picture.texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, picture.width, picture.height);
-  if (picture.texture == nullptr) {
-    fault = SDL_GetError();
+  const bool is_column = width > 1 && static_cast<int>(column.size()) == height;
+  OwnPixels made = allocate(is_column ? 1 : width, height, true, fault);
+  if (!made.memory) {
     return {};
   }
-  void* pixels = nullptr;
-  int pitch = 0;
-  if (SDL_LockTexture(picture.texture, nullptr, &pixels, &pitch) != 0) {
-    fault = SDL_GetError();
-    SDL_DestroyTexture(picture.texture);
-    return {};
-  }
-  const auto row_at = [&](std::size_t y) {
-    return reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch);
-  };
+  made.column = is_column;
+  const auto row_at = [&made](std::size_t y) { return made.memory.get() + y * static_cast<std::size_t>(made.width); };
   for (std::size_t y = 0; y < column.size(); ++y) {
-    std::fill_n(row_at(y), picture.width, column[y]);
+    std::fill_n(row_at(y), made.width, column[y]);
   }
-  bool read = true;
-  if (!picture.column) {
+  if (!made.column) {
     std::copy(row.begin(), row.end(), row_at(column.size()));
-    for (std::size_t y = column.size() + 1; read && y < static_cast<std::size_t>(height); ++y) {
-      read = rows.read_row(row_at(y));
+    for (std::size_t y = column.size() + 1; y < static_cast<std::size_t>(height); ++y) {
+      if (!rows.read_row(row_at(y))) {
+        fault = rows.error();
+        return {};
+      }
     }
   }
-  SDL_UnlockTexture(picture.texture);
-  if (!read) {
-    fault = rows.error();
-    SDL_DestroyTexture(picture.texture);
-    return {};
-  }
-  picture.pixels = {static_cast<const Uint32*>(pixels), pitch, picture.width, picture.height, true};
-  SDL_SetTextureScaleMode(picture.texture, SDL_ScaleModeLinear);
-  return picture;
+  return made;
 }
 
-bool is_software(SDL_Renderer* renderer) {
-  SDL_RendererInfo info{};
-  return SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+// A picture file's bytes as a picture kept at `factor` of the file's size (never above it), in
+// `opaque_format` when every pixel is opaque, else ARGB8888. A plain RGB file kept at its own size is
+// read row by row straight into the picture, with no decoded copy (6 MiB for a background at 1080 x
+// 1920) beside it. No memory when the bytes cannot be decoded, `fault` saying why.
+OwnPixels make_pixels(const std::string& bytes, float factor, Uint32 opaque_format, std::string& fault) {
+  if (opaque_format == SDL_PIXELFORMAT_RGB888) {
+    PngRows rows(bytes);
+    if (rows.plain_rgb() && kept_size(rows.width(), factor) == rows.width() &&
+        kept_size(rows.height(), factor) == rows.height()) {
+      return read_plain_rows(rows, fault);
+    }
+  }
+  const DecodedPicture decoding = decode_picture(bytes);
+  const CodecSurface& decoded = decoding.surface;
+  if (!decoded) {
+    fault = decoding.fault;
+    return {};
+  }
+  const bool opaque = all_opaque(decoded.get());
+  const Uint32 format = opaque ? opaque_format : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
+  OwnPixels made = allocate(kept_size(decoded->w, factor), kept_size(decoded->h, factor), opaque, fault);
+  if (made.memory && !fill(decoded.get(), format, made.width, made.height, made.memory.get(), made.pitch)) {
+    fault = SDL_GetError();
+    return {};
+  }
+  return made;
 }
 
 // Notes where each row of a picture with alpha shows anything, so that draws skip the rest.
@@ -385,6 +420,24 @@ void note_shown(SdlPictures::Picture& picture) {
   }
   picture.shown = std::make_shared<const std::vector<RowSpan>>(shown_spans(picture.pixels));
   picture.pixels.shown = picture.shown->data();
+}
+
+// A plain memory picture over `made`'s memory.
+SdlPictures::Picture adopt(OwnPixels made) {
+  SdlPictures::Picture picture;
+  picture.width = made.width;
+  picture.height = made.height;
+  picture.opaque = made.opaque;
+  picture.column = made.column;
+  picture.pixels = {made.memory.get(), made.pitch, made.width, made.height, made.opaque};
+  picture.memory = std::move(made.memory);
+  note_shown(picture);
+  return picture;
+}
+
+bool is_software(SDL_Renderer* renderer) {
+  SDL_RendererInfo info{};
+  return SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE) != 0;
 }
 
 }  // namespace
@@ -404,35 +457,13 @@ PicturesAhead::PicturesAhead(engine::PictureStore& store, const std::vector<std:
     struct ErrorTextRelease {
       ~ErrorTextRelease() { SDL_TLSCleanup(); }
     } const release;
-    std::vector<std::pair<std::string, Surface>> prepared;
+    std::vector<std::pair<std::string, OwnPixels>> prepared;
     for (const auto& [path, file] : files) {
       try {
-        const std::string bytes = engine::read_bounded_file(file.file);
-        if (opaque_format == SDL_PIXELFORMAT_RGB888) {
-          // A background kept at its own size is read straight into the picture, with no decoded copy.
-          PngRows rows(bytes);
-          const float factor = scale / file.scale;
-          if (rows.plain_rgb() && kept_size(rows.width(), factor) == rows.width() &&
-              kept_size(rows.height(), factor) == rows.height()) {
-            Surface ready(SDL_CreateRGBSurfaceWithFormat(0, rows.width(), rows.height(), 32, opaque_format));
-            if (ready && rows.read_into(ready->pixels, ready->pitch)) {
-              prepared.emplace_back(path, std::move(ready));
-            }
-            continue;
-          }
-        }
-        const DecodedPicture decoding = decode_picture(bytes);
-        const CodecSurface& decoded = decoding.surface;
-        if (!decoded) {
-          continue;
-        }
-        const bool opaque = all_opaque(decoded.get());
-        const Uint32 format = opaque ? opaque_format : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
-        const float factor = scale / file.scale;
-        Surface ready(
-            SDL_CreateRGBSurfaceWithFormat(0, kept_size(decoded->w, factor), kept_size(decoded->h, factor), 32, format));
-        if (ready && fill(decoded.get(), format, ready->w, ready->h, ready->pixels, ready->pitch)) {
-          prepared.emplace_back(path, std::move(ready));
+        std::string fault;
+        OwnPixels made = make_pixels(engine::read_bounded_file(file.file), scale / file.scale, opaque_format, fault);
+        if (made.memory) {
+          prepared.emplace_back(path, std::move(made));
         }
       } catch (const engine::FileReadError&) {
         // Left to the display's own decode, which reports it.
@@ -448,29 +479,29 @@ PicturesAhead::~PicturesAhead() {
   }
 }
 
-void PicturesAhead::SurfaceDeleter::operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-
-PicturesAhead::Surface PicturesAhead::take(std::string_view path, float scale, Uint32 opaque_format) {
+OwnPixels PicturesAhead::take(std::string_view path, float scale, Uint32 opaque_format) {
   if (!waited_) {
     done_ = prepared_.get();
     waited_ = true;
   }
   if (kept_scale(scale) != scale_ || opaque_format != opaque_format_) {
-    return nullptr;
+    return {};
   }
-  for (auto& [name, surface] : done_) {
-    if (name == path && surface) {
-      return std::move(surface);
+  for (auto& [name, made] : done_) {
+    if (name == path && made.memory) {
+      return std::move(made);
     }
   }
-  return nullptr;
+  return {};
 }
 
 SdlPictures::SdlPictures(SDL_Renderer* renderer, engine::PictureStore& store, Uint32 opaque_format, float scale)
     : renderer_(renderer),
       store_(store),
       opaque_format_(opaque_format),
-      software_(is_software(renderer)),
+      // The canvas draws pictures itself only into RGB888 frames (can_blend_into); into others even the
+      // software renderer copies textures.
+      as_pixels_(is_software(renderer) && opaque_format == SDL_PIXELFORMAT_RGB888),
       scale_(kept_scale(scale)) {}
 
 SdlPictures::~SdlPictures() { evict_all(); }
@@ -504,12 +535,12 @@ const std::vector<RowSpan>& SdlPictures::opaque_spans(std::string_view path) {
 }
 
 const SdlPictures::Picture* SdlPictures::at_size(std::string_view path, int width, int height) {
-  if (!software_ || width <= 0 || height <= 0) {
+  if (!as_pixels_ || width <= 0 || height <= 0) {
     return nullptr;
   }
   if (const Picture& own = get(path); own.column || (own.width == width && own.height == height)) {
     // A column is drawn stretched from its one pixel a row, never as a copy at a size.
-    return own.texture != nullptr && !own.column ? &own : nullptr;
+    return own.missing() || own.column ? nullptr : &own;
   }
   ScaledSizes& sizes = scaled_[std::string(path)];
   ++size_asks_;
@@ -518,65 +549,42 @@ const SdlPictures::Picture* SdlPictures::at_size(std::string_view path, int widt
   if (same == sizes.end()) {
     Scaled& oldest = *std::min_element(sizes.begin(), sizes.end(),
                                        [](const Scaled& a, const Scaled& b) { return a.used < b.used; });
-    if (oldest.picture.texture != nullptr) {
-      SDL_DestroyTexture(oldest.picture.texture);
-    }
     oldest = Scaled{width, height, true, size_asks_, {}};
     return nullptr;
   }
   Scaled& scaled = *same;
   scaled.used = size_asks_;
-  if (scaled.picture.texture == nullptr && scaled.asked) {
+  if (scaled.picture.missing() && scaled.asked) {
     const Picture& original = get(path);
-    if (original.texture == nullptr || original.pixels.pixels == nullptr) {
+    if (original.pixels.pixels == nullptr) {
       return nullptr;
     }
     scaled.picture = scale_picture(original, width, height);
     scaled.asked = false;
   }
-  return scaled.picture.texture != nullptr ? &scaled.picture : nullptr;
+  return scaled.picture.missing() ? nullptr : &scaled.picture;
 }
 
 void SdlPictures::drop(ScaledSizes& sizes) {
   for (Scaled& scaled : sizes) {
-    if (scaled.picture.texture != nullptr) {
-      SDL_DestroyTexture(scaled.picture.texture);
-    }
     scaled = Scaled{};
   }
 }
 
 SdlPictures::Picture SdlPictures::scale_picture(const Picture& original, int width, int height) {
   const Uint32 format = original.opaque ? opaque_format_ : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
-  SurfacePtr from(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<Uint32*>(original.pixels.pixels), original.width,
-                                                     original.height, 32, original.pixels.pitch, format));
-  Picture picture;
-  picture.width = width;
-  picture.height = height;
-  picture.opaque = original.opaque;
-  picture.texture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STREAMING, width, height);
-  if (!from || picture.texture == nullptr) {
-    if (picture.texture != nullptr) {
-      SDL_DestroyTexture(picture.texture);
-    }
+  std::string fault;
+  OwnPixels made = allocate(width, height, original.opaque, fault);
+  if (!made.memory) {
     return {};
   }
-  void* pixels = nullptr;
-  int pitch = 0;
-  bool scaled = false;
-  if (SDL_LockTexture(picture.texture, nullptr, &pixels, &pitch) == 0) {
-    SurfacePtr to(SDL_CreateRGBSurfaceWithFormatFrom(pixels, width, height, 32, pitch, format));
-    scaled = to && SDL_SoftStretchLinear(from.get(), nullptr, to.get(), nullptr) == 0;
-    SDL_UnlockTexture(picture.texture);
-    picture.pixels = {static_cast<const Uint32*>(pixels), pitch, width, height, picture.opaque};
-  }
-  if (!scaled) {
-    SDL_DestroyTexture(picture.texture);
+  const SurfacePtr from(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<Uint32*>(original.pixels.pixels), original.width,
+                                                           original.height, 32, original.pixels.pitch, format));
+  const SurfacePtr to(SDL_CreateRGBSurfaceWithFormatFrom(made.memory.get(), width, height, 32, made.pitch, format));
+  if (!from || !to || SDL_SoftStretchLinear(from.get(), nullptr, to.get(), nullptr) != 0) {
     return {};
   }
-  SDL_SetTextureScaleMode(picture.texture, SDL_ScaleModeLinear);
-  note_shown(picture);
-  return picture;
+  return adopt(std::move(made));
 }
 
 const SdlPictures::Picture& SdlPictures::get(std::string_view path) {
@@ -641,77 +649,68 @@ SdlPictures::Picture SdlPictures::load(std::string_view path) {
   if (source.file.empty()) {
     return {};
   }
-  // A picture made ahead is already in its final form; its pixels are copied as they are.
-  SurfacePtr decoded(ahead_ != nullptr && software_ ? ahead_->take(path, scale_, opaque_format_).release() : nullptr);
-  std::string fault;
-  const bool made_ahead = decoded != nullptr;
-  const FileAtScale file = software_ ? file_for(path, source.file, scale_) : FileAtScale{source.file, 1.0F};
-  if (!made_ahead) {
-    std::string bytes;
-    try {
-      bytes = engine::read_bounded_file(file.file);
-    } catch (const engine::FileReadError& e) {
-      store_.report_unreadable(path, e.what());
-      return {};
-    }
-    if (software_ && opaque_format_ == SDL_PIXELFORMAT_RGB888) {
-      PngRows rows(bytes);
-      if (rows.plain_rgb() && kept_size(rows.width(), scale_ / file.scale) == rows.width() &&
-          kept_size(rows.height(), scale_ / file.scale) == rows.height()) {
-        Picture picture = read_opaque_rows(renderer_, opaque_format_, rows, fault);
-        if (picture.texture == nullptr) {
-          store_.report_unreadable(path, fault);
-        }
-        return picture;
-      }
-    }
-    DecodedPicture decoding = decode_picture(bytes);
-    decoded.reset(decoding.surface.release());
-    fault = std::move(decoding.fault);
+  if (as_pixels_) {
+    return load_pixels(path, source.file);
   }
+  std::string bytes;
+  try {
+    bytes = engine::read_bounded_file(source.file);
+  } catch (const engine::FileReadError& e) {
+    store_.report_unreadable(path, e.what());
+    return {};
+  }
+  const DecodedPicture decoding = decode_picture(bytes);
+  const CodecSurface& decoded = decoding.surface;
   if (!decoded) {
-    store_.report_unreadable(path, fault);
+    store_.report_unreadable(path, decoding.fault);
     return {};
   }
   Picture picture;
   picture.opaque = all_opaque(decoded.get());
-  // On the software renderer a small window keeps the picture at its scale, filtered once here.
-  const bool reduce = software_ && !made_ahead;
-  picture.width = reduce ? kept_size(decoded->w, scale_ / file.scale) : decoded->w;
-  picture.height = reduce ? kept_size(decoded->h, scale_ / file.scale) : decoded->h;
+  picture.width = decoded->w;
+  picture.height = decoded->h;
   const Uint32 format = picture.opaque ? opaque_format_ : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);
-  // The software renderer's textures are plain pixel memory: converting straight into a locked texture
-  // saves a full-size copy. Other renderers upload from a buffer that is dropped at once.
-  picture.texture =
-      SDL_CreateTexture(renderer_, format, software_ ? SDL_TEXTUREACCESS_STREAMING : SDL_TEXTUREACCESS_STATIC,
-                        picture.width, picture.height);
+  picture.texture = SDL_CreateTexture(renderer_, format, SDL_TEXTUREACCESS_STATIC, picture.width, picture.height);
   if (picture.texture == nullptr) {
     store_.report_unreadable(path, SDL_GetError());
     return {};
   }
-  bool converted = false;
-  if (software_) {
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(picture.texture, nullptr, &pixels, &pitch) == 0) {
-      converted = fill(decoded.get(), format, picture.width, picture.height, pixels, pitch);
-      SDL_UnlockTexture(picture.texture);
-      picture.pixels = {static_cast<const Uint32*>(pixels), pitch, picture.width, picture.height, picture.opaque};
-    }
-  } else {
-    const int pitch = picture.width * 4;
-    std::vector<Uint8> buffer(static_cast<std::size_t>(pitch) * static_cast<std::size_t>(picture.height));
-    converted = convert_into(decoded.get(), format, buffer.data(), pitch) &&
-                SDL_UpdateTexture(picture.texture, nullptr, buffer.data(), pitch) == 0;
-  }
-  if (!converted) {
+  // Uploaded from a buffer that is dropped at once.
+  const int pitch = picture.width * 4;
+  std::vector<Uint8> buffer(static_cast<std::size_t>(pitch) * static_cast<std::size_t>(picture.height));
+  if (!convert_into(decoded.get(), format, buffer.data(), pitch) ||
+      SDL_UpdateTexture(picture.texture, nullptr, buffer.data(), pitch) != 0) {
     store_.report_unreadable(path, SDL_GetError());
     SDL_DestroyTexture(picture.texture);
     return {};
   }
   SDL_SetTextureScaleMode(picture.texture, SDL_ScaleModeLinear);
-  note_shown(picture);
   return picture;
+}
+
+SdlPictures::Picture SdlPictures::load_pixels(std::string_view path, const std::filesystem::path& file) {
+  // A picture made ahead is already in its final form.
+  if (ahead_ != nullptr) {
+    if (OwnPixels made = ahead_->take(path, scale_, opaque_format_); made.memory) {
+      return adopt(std::move(made));
+    }
+  }
+  // A small window keeps the picture at its scale, filtered once here.
+  const FileAtScale at_scale = file_for(path, file, scale_);
+  std::string bytes;
+  try {
+    bytes = engine::read_bounded_file(at_scale.file);
+  } catch (const engine::FileReadError& e) {
+    store_.report_unreadable(path, e.what());
+    return {};
+  }
+  std::string fault;
+  OwnPixels made = make_pixels(bytes, scale_ / at_scale.scale, opaque_format_, fault);
+  if (!made.memory) {
+    store_.report_unreadable(path, fault);
+    return {};
+  }
+  return adopt(std::move(made));
 }
 
 }  // namespace platform

@@ -1,12 +1,14 @@
-// Pictures as renderer textures: each resource path is decoded once (PNG or JPEG by picture_codec, or on
-// the software renderer, for plain RGB files kept at their own size, row by row into the texture through
-// libpng; from the file read whole by the bounded reader: a tile cache's files come from a folder outside
-// the program),
-// converted once to the frame's pixel format (opaque pictures) or to 32-bit with alpha, and kept until no
-// draw has asked for it in kKeptDraws draws (its pixels are then in the frame already, or it is not shown),
-// the scene changes or the renderer goes. A picture whose rows are each one colour is kept as a single
-// column and drawn stretched. Map tiles, of which a moving map meets ever new ones, are kept
-// only for the kMaxMapTiles used last. Internal to the SDL backend.
+// Pictures for a renderer: each resource path is decoded once (PNG or JPEG by picture_codec, or on the
+// software renderer, for plain RGB files kept at their own size, row by row straight into the picture
+// through libpng; from the file read whole by the bounded reader: a tile cache's files come from a
+// folder outside the program), converted once to the frame's pixel format (opaque pictures) or to 32-bit
+// with alpha, and kept until no draw has asked for it in kKeptDraws draws (its pixels are then in the
+// frame already, or it is not shown), the scene changes or the renderer goes. On the software renderer
+// drawing into an RGB888 frame, which the canvas's row code draws into itself, a picture is plain memory
+// of its own (an SDL texture there would cost a clear and a copy that the memory does not); elsewhere
+// pictures are textures. A picture whose rows are each one colour is kept there as a single column and
+// drawn stretched. Map tiles, of which a moving map meets ever new ones, are kept only for the
+// kMaxMapTiles used last. Internal to the SDL backend.
 #pragma once
 
 #include <SDL.h>
@@ -14,6 +16,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <string>
@@ -27,6 +30,17 @@
 
 namespace platform {
 
+/// Pixels in memory of their own: 32-bit, rows `pitch` bytes apart, in the frame's format when opaque,
+/// else ARGB8888; null memory for none. A column (SdlPictures::Picture::column) is one pixel wide.
+struct OwnPixels {
+  std::shared_ptr<Uint32[]> memory;
+  int width = 0;
+  int height = 0;
+  int pitch = 0;
+  bool opaque = false;
+  bool column = false;
+};
+
 /// The first frame's pictures read, decoded and brought to their final pixels (at the window's scale, in
 /// the frame's format) on a thread of their own while the window is being made. Their files are found on
 /// the calling thread, since the store is not shared between threads.
@@ -39,50 +53,50 @@ class PicturesAhead {
   PicturesAhead(const PicturesAhead&) = delete;
   PicturesAhead& operator=(const PicturesAhead&) = delete;
 
-  struct SurfaceDeleter {
-    void operator()(SDL_Surface* s) const;
-  };
-  using Surface = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
   /// The picture for `path` as pictures kept at `scale` in `opaque_format` hold it, once the thread is
-  /// done; null when it was not asked for, was made for another scale or format, or could not be decoded
-  /// (the caller decodes it itself then, and reports the fault).
-  Surface take(std::string_view path, float scale, Uint32 opaque_format);
+  /// done; no memory when it was not asked for, was made for another scale or format, or could not be
+  /// decoded (the caller decodes it itself then, and reports the fault).
+  OwnPixels take(std::string_view path, float scale, Uint32 opaque_format);
 
  private:
   float scale_;
   Uint32 opaque_format_;
-  std::future<std::vector<std::pair<std::string, Surface>>> prepared_;
-  std::vector<std::pair<std::string, Surface>> done_;
+  std::future<std::vector<std::pair<std::string, OwnPixels>>> prepared_;
+  std::vector<std::pair<std::string, OwnPixels>> done_;
   bool waited_ = false;
 };
 
 class SdlPictures {
  public:
-  /// `opaque_format` is the pixel format of the frame the pictures are drawn into. On the software
-  /// renderer a `scale` below 1 (the frame's pixels per design unit) keeps each picture at that scale of
-  /// its own size (filtered linearly once at decode; at 0.5 or less from the half-size rendering the build
-  /// puts beside a picture, NAME@half.png, where there is one), so a small window holds small pictures and
-  /// copies them pixel for pixel; other renderers keep pictures at their own size.
+  /// `opaque_format` is the pixel format of the frame the pictures are drawn into. With plain memory
+  /// pictures (the software renderer on an RGB888 frame) a `scale` below 1 (the frame's pixels per
+  /// design unit) keeps each picture at that scale of its own size (filtered linearly once at decode; at
+  /// 0.5 or less from the half-size rendering the build puts beside a picture, NAME@half.png, where there
+  /// is one), so a small window holds small pictures and copies them pixel for pixel; textures keep
+  /// pictures at their own size.
   SdlPictures(SDL_Renderer* renderer, engine::PictureStore& store, Uint32 opaque_format, float scale = 1.0F);
   ~SdlPictures();
   SdlPictures(const SdlPictures&) = delete;
   SdlPictures& operator=(const SdlPictures&) = delete;
 
   struct Picture {
-    /// Null for a missing picture without a placeholder file: drawn as a neutral box.
+    /// The picture as a texture, when pictures are not plain memory; null for a missing picture.
     SDL_Texture* texture = nullptr;
     int width = 0;
     int height = 0;
     /// Every pixel is fully opaque, so an untinted draw may copy without blending.
     bool opaque = false;
     /// Every row is one colour (a vertical gradient), so the picture is kept one pixel wide (`width` 1)
-    /// and drawn stretched across: on the software renderer, from a plain RGB file read in place.
+    /// and drawn stretched across: with plain memory pictures, from a plain RGB file read in place.
     bool column = false;
-    /// The texture's own pixels, readable for as long as the texture lives: only on the software
-    /// renderer, whose textures are plain memory; null pixels elsewhere.
+    /// The picture's pixels in `memory`, when pictures are plain memory; null pixels elsewhere and for
+    /// a missing picture.
     PicturePixels pixels;
+    std::shared_ptr<Uint32[]> memory;
     /// Where each row shows anything (pixels.shown points into it), for a picture with alpha there.
     std::shared_ptr<const std::vector<RowSpan>> shown;
+    /// No file or no decodable one, and no placeholder file: drawn as a neutral box.
+    bool missing() const { return texture == nullptr && pixels.pixels == nullptr; }
   };
   /// Most map tiles ("Map/..." pictures) kept decoded: a few screens' worth.
   static constexpr std::size_t kMaxMapTiles = 96;
@@ -92,7 +106,7 @@ class SdlPictures {
 
   /// The picture for a resource path, decoding it on first use. The reference lasts until the next call.
   const Picture& get(std::string_view path);
-  /// On the software renderer, the picture for `path` scaled (filtered linearly) to `width` x `height`
+  /// With plain memory pictures, the picture for `path` scaled (filtered linearly) to `width` x `height`
   /// pixels, made once that size has been asked for twice in a row, so that a picture shown at one size
   /// frame after frame is copied pixel for pixel rather than stretched on every draw; null until then, on
   /// other renderers, for a missing picture and for a column; the picture itself when it has that size. The two sizes
@@ -114,6 +128,8 @@ class SdlPictures {
 
  private:
   Picture load(std::string_view path);
+  /// A picture in plain memory: taken from the pictures made ahead, or read and decoded here.
+  Picture load_pixels(std::string_view path, const std::filesystem::path& file);
   /// Drops the map tile used longest ago while more than kMaxMapTiles are kept.
   void evict_old_tiles();
   /// Drops the picture for `path` with everything made from it.
@@ -136,7 +152,8 @@ class SdlPictures {
   SDL_Renderer* renderer_;
   engine::PictureStore& store_;
   Uint32 opaque_format_;
-  bool software_;
+  // Pictures are plain memory rather than textures.
+  bool as_pixels_;
   float scale_;
   struct Kept {
     Picture picture;

@@ -106,7 +106,8 @@ TEST_F(PicturesTest, BelowFullScalePicturesAreKeptAtTheWindowsScale) {
   const std::string path = "Texture/UI/halves";
   platform::SdlPictures half_scale(renderer.get(), *store, SDL_PIXELFORMAT_RGB888, 0.5F);
   const platform::SdlPictures::Picture& reduced = half_scale.get(path);
-  ASSERT_NE(reduced.texture, nullptr);
+  ASSERT_NE(reduced.pixels.pixels, nullptr);
+  EXPECT_EQ(reduced.texture, nullptr) << "the software renderer's pictures are plain memory, not textures";
   EXPECT_EQ(reduced.width, 32);
   EXPECT_EQ(reduced.height, 16);
   EXPECT_TRUE(reduced.opaque);
@@ -184,15 +185,15 @@ TEST_F(PicturesTest, PicturesNoDrawAsksForAreDroppedAfterAWhile) {
   SDL_FillRect(frame.get(), &dot, 0xFFFFFFU);
   ASSERT_EQ(test_png::save(*frame, dir / "ui" / "closed.png"), "");
   const std::string closed = "Texture/UI/closed";
-  SDL_Texture* const texture = pictures->get(shown).texture;
-  ASSERT_NE(texture, nullptr);
-  ASSERT_NE(pictures->get(closed).texture, nullptr);
+  const Uint32* const pixels = pictures->get(shown).pixels.pixels;
+  ASSERT_NE(pixels, nullptr);
+  ASSERT_FALSE(pictures->get(closed).missing());
   pictures->at_size(closed, 20, 20);
   ASSERT_NE(pictures->at_size(closed, 20, 20), nullptr);
   pictures->end_draw();
   for (std::uint64_t draw = 0; draw < platform::SdlPictures::kKeptDraws; ++draw) {
     EXPECT_TRUE(pictures->holds(closed)) << "kept for " << draw << " draws";
-    EXPECT_EQ(pictures->get(shown).texture, texture) << "a picture asked for in every draw stays";
+    EXPECT_EQ(pictures->get(shown).pixels.pixels, pixels) << "a picture asked for in every draw stays";
     pictures->end_draw();
   }
   EXPECT_FALSE(pictures->holds(closed));
@@ -202,7 +203,7 @@ TEST_F(PicturesTest, PicturesNoDrawAsksForAreDroppedAfterAWhile) {
   EXPECT_EQ(rgb(pictures->get(shown), 2, 2), 0xFF0000U);
 }
 
-// A plain RGB file is read row by row into its texture; it must come out exactly as the same art saved
+// A plain RGB file is read row by row into its picture; it must come out exactly as the same art saved
 // with an alpha channel (decoded whole and converted) does, and a file whose data ends early must be
 // reported once and leave the picture missing, never half-read.
 TEST_F(PicturesTest, PlainRgbFilesReadRowByRowMatchTheWholeDecode) {
@@ -241,7 +242,7 @@ TEST_F(PicturesTest, PlainRgbFilesReadRowByRowMatchTheWholeDecode) {
   ASSERT_GT(bytes.size(), 100U);
   std::ofstream(dir / "ui" / "cut.png", std::ios::binary) << bytes.substr(0, bytes.size() / 2);
   engine::Log::instance().take();
-  EXPECT_EQ(pictures->get("Texture/UI/cut").texture, nullptr);
+  EXPECT_TRUE(pictures->get("Texture/UI/cut").missing());
   const std::vector<std::string> lines = engine::Log::instance().take();
   EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                           [](const std::string& line) { return line.find("unreadable picture Texture/UI/cut") != std::string::npos; }),
@@ -386,7 +387,7 @@ TEST_F(PicturesTest, PicturesMadeAheadAreTakenOnlyAsTheDisplayWouldMakeThem) {
     }
     engine::Log::instance().take();
     for (const std::string broken : {"Texture/UI/broken", "Texture/UI/plain_cut"}) {
-      EXPECT_EQ(taking.get(broken).texture, nullptr);
+      EXPECT_TRUE(taking.get(broken).missing());
       const std::vector<std::string> lines = engine::Log::instance().take();
       EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                               [&broken](const std::string& line) {
