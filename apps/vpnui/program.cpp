@@ -275,11 +275,28 @@ int run_checked(const platform::Options& options) {
     return make_network(assets, settings);
   });
   // Opened while the layouts and the host are read: the window module's libraries take milliseconds to
-  // map and relocate.
-  std::future<const platform::WindowModule*> window = std::async(std::launch::async, [made] {
-    made.wait();
-    return &window_module();
-  });
+  // map and relocate. A window's video set-up follows on the same thread, while the display makes its own
+  // threads and starts on the first frame's pictures.
+  std::promise<const platform::WindowModule*> window_opened;
+  std::future<const platform::WindowModule*> window = window_opened.get_future();
+  const std::future<void> window_set_up =
+      std::async(std::launch::async, [made, &window_opened, headless = options.headless] {
+        made.wait();
+        const platform::WindowModule* module = nullptr;
+        try {
+          module = &window_module();
+        } catch (const std::runtime_error&) {
+          window_opened.set_exception(std::current_exception());
+          return;
+        }
+        if (headless) {
+          window_opened.set_value(module);
+          return;
+        }
+        module->reserve_video_ahead();
+        window_opened.set_value(module);
+        module->set_up_video_ahead();
+      });
   both_made.set_value();
   engine::ComponentTypes component_types;
   register_components(component_types);

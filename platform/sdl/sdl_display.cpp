@@ -3,11 +3,14 @@
 
 #include <SDL.h>
 #include <poll.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <future>
 #include <limits>
@@ -29,6 +32,8 @@
 #include "platform/sdl/sdl_canvas.hpp"
 #include "platform/sdl/sdl_pictures.hpp"
 #include "platform/sdl/sdl_text.hpp"
+#include "platform/sdl/server_clear.hpp"
+#include "platform/sdl/video_ahead.hpp"
 #include "platform/sdl/window_connection.hpp"
 
 namespace platform {
@@ -221,8 +226,14 @@ class HeadlessDisplay final : public Display {
 class VideoSubsystem {
  public:
   VideoSubsystem() {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      throw DisplayError(std::string("no display; use --headless (") + SDL_GetError() + ")");
+    VideoAhead ahead = take_video_ahead();
+    if (!ahead.begun) {
+      set_window_hints();
+      ahead.ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+      ahead.fault = ahead.ok ? std::string() : SDL_GetError();
+    }
+    if (!ahead.ok) {
+      throw DisplayError("no display; use --headless (" + ahead.fault + ")");
     }
     // Without a display SDL falls back to a driver that shows nothing, and the run would go on unseen. Such
     // a driver serves only when asked for by name (SDL_VIDEODRIVER), as tests and benchmarks do.
@@ -240,10 +251,27 @@ class VideoSubsystem {
   VideoSubsystem& operator=(const VideoSubsystem&) = delete;
 };
 
+// Maps the pages of `bytes` at `start` in one call rather than a fault at a time; the pages at its ends that
+// it shares with a neighbouring range are left to the first touch. Nothing where the system cannot.
+void map_pages(Uint8* start, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const std::uintptr_t first = (reinterpret_cast<std::uintptr_t>(start) + page - 1) / page * page;
+  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(start) + bytes) / page * page;
+  if (page > 0 && first < end) {
+    // A refusal (an older kernel) leaves the faults to the clear.
+    madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+  }
+#else
+  (void)start;
+  (void)bytes;
+#endif
+}
+
 // Clears a window surface of 32-bit pixels without alpha to black (all zero bytes), in four bands at once:
-// a new surface's pages are mapped on first touch, one fault at a time, and the faults of a 1080 x 1920
-// surface's shared memory take about 13 ms on one thread and 4 ms on four. A helper that cannot be made
-// leaves its band to this thread.
+// a new surface's pages are mapped on first touch, and mapping the 8 MiB of a 1080 x 1920 surface's shared
+// memory takes about 11 ms a fault at a time on one thread, 4–6 ms on four, and under 2 ms asked for in one
+// call a band on four. A helper that cannot be made leaves its band to this thread.
 void clear_to_black(SDL_Surface* surface) {
   constexpr std::size_t kBands = 4;
   auto* const pixels = static_cast<Uint8*>(surface->pixels);
@@ -251,7 +279,9 @@ void clear_to_black(SDL_Surface* surface) {
   const std::size_t band = (bytes + kBands - 1) / kBands;
   const auto clear_band = [pixels, bytes, band](std::size_t index) {
     const std::size_t start = std::min(bytes, index * band);
-    std::memset(pixels + start, 0, std::min(band, bytes - start));
+    const std::size_t length = std::min(band, bytes - start);
+    map_pages(pixels + start, length);
+    std::memset(pixels + start, 0, length);
   };
   std::vector<std::thread> helpers;
   std::size_t index = 1;
@@ -297,12 +327,6 @@ class BlankPut {
   std::thread helper_;
 };
 
-void set_window_hints() {
-  // A software renderer on a window draws into the window's own surface rather than through GL.
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
-}
-
 Uint32 frame_format_of(SDL_Renderer* renderer) {
   SDL_RendererInfo info{};
   if (SDL_GetRendererInfo(renderer, &info) == 0) {
@@ -330,7 +354,6 @@ class WindowDisplay final : public Display {
     // Fontconfig reads its whole configuration on first use: that runs beside the window's set-up, and
     // the first text drawn (after the splash's first frame, which has none) waits for it.
     fonts_ = std::async(std::launch::async, [options] { return find_fonts(options); }).share();
-    set_window_hints();
     int width = options.window_width;
     int height = options.window_height;
     const bool sized = width > 0 && height > 0;
@@ -562,6 +585,10 @@ class WindowDisplay final : public Display {
     if (window == nullptr || window->format->format != SDL_PIXELFORMAT_RGB888 || box.x < 0 || box.y < 0 ||
         box.x + box.width > window->w || box.y + box.height > window->h) {
       return nullptr;
+    }
+    if (!presented_once_) {
+      // Nothing of the program's is shown yet, so the server's own black loses nothing.
+      clear_on_server(window_.get());
     }
     clear_to_black(window);
     auto* origin = static_cast<Uint8*>(window->pixels) + static_cast<std::ptrdiff_t>(box.y) * window->pitch +

@@ -13,6 +13,10 @@ namespace platform {
 struct WindowModule {
   /// create_display (platform/sdl/sdl_display.hpp).
   std::unique_ptr<Display> (*create_display)(const DisplayOptions& options, engine::PictureStore& pictures);
+  /// reserve_video_ahead and set_up_video_ahead (platform/sdl/video_ahead.hpp): a window's video set-up
+  /// begun on the thread that opened the module, while the program goes on elsewhere.
+  void (*reserve_video_ahead)();
+  void (*set_up_video_ahead)();
 };
 
 /// The name of the module's WindowModule.

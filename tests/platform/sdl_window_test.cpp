@@ -19,6 +19,7 @@
 #include "engine/ui/resources.hpp"
 #include "engine/ui/widgets.hpp"
 #include "platform/sdl/sdl_display.hpp"
+#include "platform/sdl/video_ahead.hpp"
 #include "support/png_fixture.hpp"
 
 namespace {
@@ -471,6 +472,50 @@ TEST_F(WindowTest, AWindowWithoutItsFontsShowsItsFirstFrameAndThenFailsNamingThe
   } catch (const platform::DisplayError& e) {
     EXPECT_NE(std::string(e.what()).find("/nonexistent/Sans.ttf"), std::string::npos) << e.what();
   }
+}
+
+// A window's video set-up begun on another thread is the window's own once the window is made: the window
+// draws, it quits the subsystem once when it goes, and a set-up that failed ahead is the window's fault,
+// told as the fault of a window that set video up itself.
+TEST(VideoAhead, AWindowTakesOverTheVideoSetUpBegunOnAnotherThread) {
+  engine::Log::instance().set_echo(false);
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_RENDER_DRIVER", "software", 1);
+  engine::PictureStore pictures{fs::temp_directory_path()};
+  ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0U);
+  platform::reserve_video_ahead();
+  std::thread ahead([] { platform::set_up_video_ahead(); });
+  std::unique_ptr<platform::Display> display;
+  try {
+    display = platform::create_display({}, pictures);
+  } catch (const platform::DisplayError& e) {
+    ahead.join();
+    GTEST_SKIP() << "no window on this machine: " << e.what();
+  }
+  ahead.join();
+  engine::ManualClock clock{60};
+  engine::Engine engine{clock};
+  auto& image = engine.tree().add_root("Canvas").add_child("Box").add_component<engine::Image>();
+  image.set_solid(true);
+  image.set_color({0, 0, 1, 1});
+  EXPECT_GT(display->draw(engine.tree()).regions, 0);
+  display.reset();
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0U) << "the set-up made ahead is quit once, with the window";
+
+  setenv("SDL_VIDEODRIVER", "no-such-driver", 1);
+  platform::reserve_video_ahead();
+  std::thread failing([] { platform::set_up_video_ahead(); });
+  try {
+    platform::create_display({}, pictures);
+    ADD_FAILURE() << "a window was made although its video set-up failed";
+  } catch (const platform::DisplayError& e) {
+    EXPECT_NE(std::string(e.what()).find("no display; use --headless ("), std::string::npos) << e.what();
+  }
+  failing.join();
+  EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0U);
+  unsetenv("SDL_VIDEODRIVER");
+  unsetenv("SDL_RENDER_DRIVER");
+  engine::Log::instance().take();
 }
 
 }  // namespace
