@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <future>
 #include <memory>
 #include <optional>
@@ -29,6 +30,7 @@
 #include "platform/http/curl_http_client.hpp"
 #include "platform/http/curl_library.hpp"
 #include "platform/locale/system_language.hpp"
+#include "platform/process/compose_cache.hpp"
 #include "platform/process/session_bus.hpp"
 #include "platform/sdl/letterbox.hpp"
 #include "platform/sdl/sdl_display.hpp"
@@ -251,6 +253,11 @@ void register_readouts(platform::Readouts& readouts) {
 int run_checked(const platform::Options& options) {
   if (!options.headless && platform::keep_session_bus_from_launching()) {
     engine::log_line("no D-Bus session bus: none is launched for the window's input methods");
+  }
+  if (!options.headless) {
+    if (const std::optional<std::filesystem::path> cache = platform::cache_compose_table()) {
+      engine::log_line("compose table cached in " + cache->string());
+    }
   }
   platform::keep_gnutls_from_initialising();
   DeploymentSettings settings = read_settings(options);
