@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <system_error>
 
@@ -13,6 +14,13 @@ namespace {
 struct PatternDeleter {
   void operator()(FcPattern* p) const { FcPatternDestroy(p); }
 };
+
+// Lookups and their release, which frees what a lookup running at the same time on another thread (a
+// second window's) would still be reading, take turns.
+std::mutex& lookups() {
+  static std::mutex mutex;
+  return mutex;
+}
 
 }  // namespace
 
@@ -24,7 +32,9 @@ FontFile find_font(const std::string& family_or_file, bool bold, const std::stri
     }
     return {family_or_file, 0, false};
   }
-  // The process-wide configuration is loaded once and kept: loading one costs more than a first frame.
+  const std::lock_guard lock(lookups());
+  // The process-wide configuration is loaded once and kept until release_font_lookups: loading one
+  // costs more than a first frame.
   if (FcInit() == FcFalse) {
     throw std::runtime_error("fontconfig could not be loaded to find font " + family_or_file);
   }
@@ -55,6 +65,11 @@ FontFile find_font(const std::string& family_or_file, bool bold, const std::stri
     found.bold = weight >= FC_WEIGHT_BOLD;
   }
   return found;
+}
+
+void release_font_lookups() {
+  const std::lock_guard lock(lookups());
+  FcFini();
 }
 
 }  // namespace platform

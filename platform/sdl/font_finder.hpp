@@ -19,4 +19,9 @@ struct FontFile {
 /// std::runtime_error naming the font when no file can be found.
 FontFile find_font(const std::string& family_or_file, bool bold, const std::string& lang = "");
 
+/// Lets go of fontconfig's configuration and the font caches it maps, once a run's faces are found: they
+/// are kept for the next lookup, which a run that has its faces never makes (one would load them anew).
+/// Safe beside lookups on other threads, which wait for it or it for them.
+void release_font_lookups();
+
 }  // namespace platform

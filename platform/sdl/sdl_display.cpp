@@ -65,9 +65,12 @@ using WindowPtr = std::unique_ptr<SDL_Window, WindowDeleter>;
 
 FontChoice find_fonts(const DisplayOptions& options) {
   try {
-    return {find_font(options.latin_font, false), find_font(options.latin_font, true),
-            find_font(options.cjk_font, false, "zh-cn")};
+    FontChoice fonts{find_font(options.latin_font, false), find_font(options.latin_font, true),
+                     find_font(options.cjk_font, false, "zh-cn")};
+    release_font_lookups();
+    return fonts;
   } catch (const std::exception& e) {
+    release_font_lookups();
     throw DisplayError(e.what());
   }
 }

@@ -170,3 +170,42 @@ TEST_F(FontSizesTest, AFaceSetToASizeLaysOutAsOneOpenedAtThatSize) {
 
 }  // namespace
 
+namespace {
+
+// A run lets go of fontconfig once its faces are found; a lookup after that (a second window, a setting
+// read again) loads it anew and finds the same files.
+TEST(FontLookups, ALookupAfterTheyAreReleasedFindsTheSameFiles) {
+  const platform::FontFile before = platform::find_font("Noto Sans", true);
+  const platform::FontFile cjk_before = platform::find_font("WenQuanYi Micro Hei", false, "zh-cn");
+  platform::release_font_lookups();
+  const platform::FontFile after = platform::find_font("Noto Sans", true);
+  const platform::FontFile cjk_after = platform::find_font("WenQuanYi Micro Hei", false, "zh-cn");
+  platform::release_font_lookups();
+  EXPECT_EQ(after.path, before.path);
+  EXPECT_EQ(after.bold, before.bold);
+  EXPECT_EQ(cjk_after.path, cjk_before.path);
+  EXPECT_EQ(cjk_after.index, cjk_before.index);
+}
+
+// Two windows find their fonts on threads of their own, and each lets go of fontconfig when done: a
+// release while the other thread looks up must neither break its lookup nor end the process.
+TEST(FontLookups, LookupsAndReleasesOnSeveralThreadsTakeTurns) {
+  const std::string expected = platform::find_font("Noto Sans", false).path;
+  std::vector<std::future<int>> finders;
+  for (int t = 0; t < 4; ++t) {
+    finders.push_back(std::async(std::launch::async, [&expected] {
+      int found = 0;
+      for (int i = 0; i < 5; ++i) {
+        found += platform::find_font("Noto Sans", false).path == expected ? 1 : 0;
+        platform::release_font_lookups();
+      }
+      return found;
+    }));
+  }
+  for (auto& finder : finders) {
+    EXPECT_EQ(finder.get(), 5);
+  }
+}
+
+}  // namespace
+
