@@ -909,6 +909,61 @@ void fill_rect(SDL_Surface* frame, const SDL_Rect& to, const SDL_Rect& clip, SDL
   }
 }
 
+namespace {
+
+// `count` frame pixels at `out` blended toward `word` (a colour, top byte clear) by the coverage at `in`,
+// faded by `fade`: the sums of PictureBlend for a white pixel tinted by the colour, four pixels at a time
+// where SSE2 is there (which also clears the unused top byte of the pixels of each four it blends).
+void blend_coverage_row(const Uint8* in, Uint32* out, int count, Uint32 word, Uint32 fade) {
+  int x = 0;
+#ifdef __SSE2__
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i words = _mm_set1_epi32(static_cast<int>(word));
+  const __m128i colour = _mm_unpacklo_epi8(words, zero);
+  const __m128i fade16 = _mm_set1_epi16(static_cast<short>(fade));
+  const __m128i full = _mm_set1_epi16(255);
+  // x / 255 rounded down, exact for every 16-bit x.
+  const auto div255_16 = [](__m128i v) {
+    return _mm_srli_epi16(_mm_mulhi_epu16(v, _mm_set1_epi16(static_cast<short>(0x8081))), 7);
+  };
+  const auto over = [&](__m128i a, __m128i dst) {
+    return div255_16(_mm_add_epi16(_mm_mullo_epi16(colour, a), _mm_mullo_epi16(dst, _mm_sub_epi16(full, a))));
+  };
+  for (; x + 4 <= count; x += 4) {
+    Uint32 four = 0;
+    std::memcpy(&four, in + x, sizeof four);
+    // Most of a text block is clear, and the insides of its strokes are fully covered.
+    if (four == 0) {
+      continue;
+    }
+    if (four == 0xFFFFFFFFU && fade == 255) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), words);
+      continue;
+    }
+    __m128i a = _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(four)), zero);
+    if (fade != 255) {
+      a = div255_16(_mm_mullo_epi16(a, fade16));
+    }
+    a = _mm_unpacklo_epi16(a, a);
+    const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
+    const __m128i low = over(_mm_unpacklo_epi32(a, a), _mm_unpacklo_epi8(dst, zero));
+    const __m128i high = over(_mm_unpackhi_epi32(a, a), _mm_unpackhi_epi8(dst, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                     _mm_and_si128(_mm_packus_epi16(low, high), _mm_set1_epi32(0x00FFFFFF)));
+  }
+#endif
+  for (; x < count; ++x) {
+    const Uint32 a = fade == 255 ? in[x] : div255(in[x] * fade);
+    if (a == 255) {
+      out[x] = word;
+    } else if (a != 0) {
+      out[x] = pixel::blended(word, a, out[x]);
+    }
+  }
+}
+
+}  // namespace
+
 void blend_coverage(const CoveragePixels& coverage, SDL_Surface* frame, SDL_Point at, const SDL_Rect& clip,
                     SDL_Color colour, std::span<const Cover> covers, const ClipMask* mask) {
   if (colour.a == 0 || coverage.pixels == nullptr) {
@@ -929,15 +984,7 @@ void blend_coverage(const CoveragePixels& coverage, SDL_Surface* frame, SDL_Poin
     const Uint8* in = coverage.pixels + static_cast<std::ptrdiff_t>(y - at.y) * coverage.pitch;
     Uint32* out = row_of(frame, y);
     pieces.each(y, shown.x, shown.x + shown.w, [&](int begin, int end) {
-      for (int x = begin; x < end; ++x) {
-        const Uint32 covered = in[x - at.x];
-        const Uint32 a = colour.a == 255 ? covered : div255(covered * colour.a);
-        if (a == 255) {
-          out[x] = word;
-        } else if (a != 0) {
-          out[x] = pixel::blended(word, a, out[x]);
-        }
-      }
+      blend_coverage_row(in + (begin - at.x), out + begin, end - begin, word, colour.a);
     });
   }
 }
