@@ -43,8 +43,9 @@ Tween::Tween(Node& target, double duration, Ease ease)
     : target_(target.weak_from_this()), node_(&target), duration_(std::max(0.0, duration)), ease_(ease) {}
 
 bool Tween::target_visible() const {
-  const auto node = target_.lock();
-  return node && node->active_in_hierarchy();
+  // Asked for every sequence whenever the loop plans its next frame: a node that has not expired is still
+  // the one node_ points at, which saves locking it.
+  return !target_.expired() && node_->active_in_hierarchy();
 }
 
 void Tween::run(double t) {
