@@ -186,6 +186,7 @@ void Node::attach(std::unique_ptr<Component> component) {
 }
 
 void Node::destroy() {
+  ++destroys_requested_;
   walk([](Node& n) { n.destroy_requested_ = true; });
 }
 

@@ -3,6 +3,7 @@
 // y up) and the components attached to it. Nodes are shared-owned so tweens can hold weak links to them.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -81,6 +82,9 @@ class Node : public std::enable_shared_from_this<Node> {
   /// Marks the node and its subtree for destruction at the end of the current frame.
   void destroy();
   bool destroy_requested() const { return destroy_requested_; }
+  /// Destroy requests made so far in the process, so that the end of a frame looks for doomed nodes only
+  /// after one.
+  static std::uint64_t destroys_requested() { return destroys_requested_; }
 
   /// The tree the node belongs to, or nullptr while it is detached.
   SceneTree* tree() const;
@@ -98,6 +102,7 @@ class Node : public std::enable_shared_from_this<Node> {
   std::string name_;
   bool active_ = true;
   bool destroy_requested_ = false;
+  static inline std::uint64_t destroys_requested_ = 0;
   Node* parent_ = nullptr;
   SceneTree* root_tree_ = nullptr;  // set on root nodes only
   std::vector<std::shared_ptr<Node>> children_;

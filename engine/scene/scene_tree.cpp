@@ -209,9 +209,13 @@ void SceneTree::apply_pending() {
     }
   };
   std::vector<std::shared_ptr<Node>> doomed;
-  for (const auto* list : {&scene_roots_, &kept_roots_}) {
-    for (const auto& root : *list) {
-      take_doomed_children(*root, doomed);
+  // A destroy asked for by an on_destroy below is found at the next end of frame, as before.
+  if (Node::destroys_requested() != destroys_seen_) {
+    destroys_seen_ = Node::destroys_requested();
+    for (const auto* list : {&scene_roots_, &kept_roots_}) {
+      for (const auto& root : *list) {
+        take_doomed_children(*root, doomed);
+      }
     }
   }
   for (auto& node : doomed) {

@@ -3,6 +3,7 @@
 // anything visible changed so that a frame needs drawing.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -86,6 +87,8 @@ class SceneTree {
   bool loading_ = false;
   bool in_frame_ = false;
   bool changed_ = true;
+  // Node::destroys_requested() when the tree was last searched for doomed nodes.
+  std::uint64_t destroys_seen_ = 0;
 };
 
 }  // namespace engine
