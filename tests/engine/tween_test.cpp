@@ -556,6 +556,31 @@ TEST(TweenWakeUps, ShownTweensThatMoveEveryFrameOrGoBackAskForEveryFrame) {
   }
 }
 
+// A strip that slides in, holds and slides out moves every frame only while it slides: through the hold the
+// next frame due is the one in which the second slide starts.
+TEST(TweenWakeUps, AHoldBetweenTwoMovesIsDueWhenTheSecondMoveStarts) {
+  TweenClock tc;
+  auto strip = engine::Node::create("strip");
+  tc.runner.sequence(*strip)
+      .append(engine::tween::move_by(*strip, {0, -100, 0}, 0.25))
+      .append_interval(3.0)
+      .append(engine::tween::move_by(*strip, {0, 100, 0}, 0.25));
+  bool animating = false;
+  tc.frames(10);
+  tc.runner.next_due(animating);
+  EXPECT_TRUE(animating) << "sliding in";
+  tc.frames(20);
+  const double due = tc.runner.next_due(animating);
+  EXPECT_FALSE(animating) << "holding";
+  EXPECT_NEAR(due, 3.25, 1e-6);
+  tc.frames(170);
+  tc.runner.next_due(animating);
+  EXPECT_TRUE(animating) << "sliding out";
+  tc.frames(15);
+  EXPECT_EQ(strip->position().y, 0.0F);
+  EXPECT_EQ(tc.runner.running(), 0U);
+}
+
 // Stepped tweens rely on it: a curve said to rise never falls between two nearby inputs.
 TEST(TweenEase, CurvesThatRiseNeverFallAndTheBackCurvesDo) {
   for (int e = 0; e <= static_cast<int>(engine::Ease::in_out_back); ++e) {
