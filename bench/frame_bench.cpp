@@ -6,7 +6,8 @@
 // texts cached) and cold (a new display every frame, so every picture and text is made afresh), a 600 x
 // 600 ring sweeping round as a progress ring does, a new display's first frame, and the connected pulse as
 // the home page draws it (a soft 640 x 640 glow growing and fading under a still 560 x 560 button with an
-// opaque middle, the glow's half-size art serving the small window). The pictures are made in memory for
+// opaque middle, the glow's half-size art serving the small window), warm and with the caches emptied
+// before every frame as the program meets them after its loop sleeps. The pictures are made in memory for
 // the run, so the benchmark needs no built assets.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -22,6 +23,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "engine/core/log.hpp"
 #include "engine/scene/node.hpp"
@@ -382,6 +384,34 @@ void BM_WindowPulse(benchmark::State& state) {
   pulse_frames(state, page, page.glow());
 }
 BENCHMARK(BM_WindowPulse)->Unit(benchmark::kMillisecond)->Args({540, 960})->Args({1080, 1920});
+
+// The connected pulse with the caches cold, as the program meets each frame: it sleeps a thirtieth of a
+// second between them while other work (the X server's copy of the frame, other processes) takes the
+// caches. Between frames, outside the timing, a buffer larger than the last-level cache is written.
+void BM_WindowPulseCold(benchmark::State& state) {
+  MinimalPage page(window_of(state));
+  page.ring().set_alpha(0.0F);
+  page.disc().set_alpha(1.0F);
+  engine::Image& pulse = page.glow();
+  constexpr std::size_t kEvictBytes = std::size_t{64} << 20U;
+  std::vector<Uint32> evict(kEvictBytes / sizeof(Uint32));
+  int frame = 0;
+  double area = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (std::size_t i = 0; i < evict.size(); i += 16) {
+      evict[i] += static_cast<Uint32>(frame);
+    }
+    benchmark::ClobberMemory();
+    state.ResumeTiming();
+    const float t = static_cast<float>(frame++ % 45) / 45.0F;
+    pulse.node().set_scale({1.0F + 0.5F * t, 1.0F + 0.5F * t, 1});
+    pulse.set_alpha(1.0F - t);
+    area += page.draw().area;
+  }
+  report_area(state, area, frame);
+}
+BENCHMARK(BM_WindowPulseCold)->Unit(benchmark::kMillisecond)->Args({540, 960})->Args({1080, 1920});
 
 // Cold: a new window and its first frame, every picture decoded and every text laid out afresh.
 void BM_WindowFirstFrame(benchmark::State& state) {
