@@ -578,3 +578,56 @@ TEST(FrameBlend, CoverageInAColourBlendsAsAWhitePictureWithThatAlpha) {
 }
 
 }  // namespace
+
+namespace {
+
+// A repaint cut to a band of rows shows no seam: pictures scaled up and down, cut by the frame's edge,
+// faded and tinted, each painted band by band through clips of a few rows (each band's draws in turn
+// before the next band), give the pixels they give painted whole.
+TEST(FrameBlend, DrawsPaintedBandByBandGiveThePixelsOfWholeDraws) {
+  const std::vector<Uint32> glow = pattern(150, 150, false);
+  const std::vector<Uint32> other = pattern(150, 150, true);
+  std::vector<Uint32> ring = pattern(150, 150, false);
+  for (std::size_t i = 0; i < ring.size(); i += 3) {
+    ring[i] &= 0x00FFFFFFU;
+  }
+  const platform::PicturePixels glow_pixels{glow.data(), 150 * 4, 150, 150, false};
+  const platform::PicturePixels other_pixels{other.data(), 150 * 4, 150, 150, true};
+  const std::vector<platform::RowSpan> ring_spans = platform::shown_spans({ring.data(), 150 * 4, 150, 150, false});
+  platform::PicturePixels ring_pixels{ring.data(), 150 * 4, 150, 150, false};
+  ring_pixels.shown = ring_spans.data();
+  struct Draw {
+    const platform::PicturePixels* picture;
+    SDL_Rect from;
+    SDL_Rect to;
+    SDL_Color mod;
+  };
+  const Draw draws[] = {
+      {&other_pixels, {0, 0, 150, 150}, {0, 0, 300, 300}, {255, 255, 255, 255}},
+      {&glow_pixels, {0, 0, 150, 150}, {20, 15, 247, 251}, {255, 255, 255, 130}},
+      {&ring_pixels, {0, 0, 150, 150}, {20, 15, 247, 251}, {255, 255, 255, 255}},
+      {&glow_pixels, {0, 0, 150, 150}, {-60, 80, 247, 251}, {255, 255, 255, 160}},
+      {&glow_pixels, {10, 20, 120, 100}, {-30, 40, 200, 170}, {90, 200, 255, 255}},
+      {&ring_pixels, {0, 0, 150, 150}, {100, 90, 61, 77}, {255, 255, 255, 200}},
+      {&glow_pixels, {0, 0, 150, 150}, {5, 200, 150, 150}, {255, 255, 255, 255}},
+      {&other_pixels, {30, 30, 90, 90}, {150, 0, 140, 290}, {255, 255, 255, 90}},
+  };
+  const SDL_Rect whole{0, 0, kFrame, kFrame};
+  Surface at_once = frame_with_noise();
+  for (const Draw& d : draws) {
+    platform::blend_copy(*d.picture, d.from, at_once.get(), d.to, whole, d.mod);
+  }
+  for (const int rows : {1, 7, 33, 128}) {
+    SCOPED_TRACE("bands of " + std::to_string(rows) + " rows");
+    Surface in_bands = frame_with_noise();
+    for (int top = 0; top < kFrame; top += rows) {
+      const SDL_Rect band{0, top, kFrame, std::min(rows, kFrame - top)};
+      for (const Draw& d : draws) {
+        platform::blend_copy(*d.picture, d.from, in_bands.get(), d.to, band, d.mod);
+      }
+    }
+    EXPECT_EQ(differing(at_once.get(), in_bands.get()), 0);
+  }
+}
+
+}  // namespace
