@@ -215,8 +215,8 @@ FileAtScale file_for(std::string_view path, const std::filesystem::path& file, f
   return {file, 1.0F};
 }
 
-// A PNG file's rows read by libpng straight into a picture's pixels, for files whose rows need no
-// conversion beyond a byte swap: 8-bit RGB without transparency or interlacing, the form the build writes
+// A PNG file's rows read by libpng one by one into a picture's pixels, for files whose rows need no
+// conversion beyond widening to 32 bits: 8-bit RGB without transparency or interlacing, the form the build writes
 // full-screen backgrounds in. Decoding whole first would hold a full-size copy (6 MiB for a background at
 // 1080x1920) beside the picture being made. libpng reports a fault by a long jump, so each call into it is
 // made in a frame that holds nothing to destroy.
@@ -246,21 +246,7 @@ class PngRows {
   int width() const { return static_cast<int>(png_get_image_width(png_, info_)); }
   int height() const { return static_cast<int>(png_get_image_height(png_, info_)); }
 
-  /// Reads every row into `pixels` as 32-bit pixels 0xFFRRGGBB (RGB888 with its unused byte set, as the
-  /// general conversion writes it); false, with error() saying why, when the data is broken.
-  bool read_into(void* pixels, int pitch) {
-    if (!begin_rows()) {
-      return false;
-    }
-    for (int y = 0; y < height(); ++y) {
-      if (!read_row(reinterpret_cast<Uint32*>(static_cast<Uint8*>(pixels) + static_cast<std::ptrdiff_t>(y) * pitch))) {
-        return false;
-      }
-    }
-    return true;
-  }
-  /// Sets up reading the rows one by one as read_into writes them; false, with error() saying why, when
-  /// the data is broken.
+  /// Sets up reading the rows one by one; false, with error() saying why, when the data is broken.
   bool begin_rows() {
     // Each row comes as bytes R, G, B and is widened by read_row: a straight loop costs a fraction of
     // libpng's own byte swap and filler, which take about half the decode of a full-screen background.
@@ -271,7 +257,8 @@ class PngRows {
     png_read_update_info(png_, info_);
     return true;
   }
-  /// Reads the next row into `row` (width() pixels); false, with error() saying why, when the data is broken.
+  /// Reads the next row into `row` as width() 32-bit pixels 0xFFRRGGBB (RGB888 with its unused byte set,
+  /// as the general conversion writes it); false, with error() saying why, when the data is broken.
   bool read_row(Uint32* row) {
     if (!read_file_row()) {
       return false;
