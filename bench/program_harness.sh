@@ -41,7 +41,10 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
 start_xvfb() {
   command -v Xvfb >/dev/null || return 1
-  Xvfb :97 -screen 0 2000x2000x24 -nolisten tcp >/dev/null 2>&1 &
+  # -noreset: a desktop's X server has other clients and keeps its state from one program's run to the next.
+  # Without it, Xvfb resets after each run's exit (it forks xkbcomp and makes its screen anew), and the next
+  # start, which follows at once, would pay for that: about 20 ms more to the first frame at 1080x1920.
+  Xvfb :97 -screen 0 2000x2000x24 -nolisten tcp -noreset >/dev/null 2>&1 &
   xvfb_pid=$!
   for _ in $(seq 200); do
     [ -e /tmp/.X11-unix/X97 ] && return 0
