@@ -53,6 +53,25 @@ start_xvfb() {
   return 1
 }
 
+# One start on the new server that is not measured, so that every measured start meets a server that has
+# shown a window before, as a desktop's server has.
+warm_up() {
+  rm -rf "$work/data" && mkdir -p "$work/data"
+  : >"$work/log"
+  rm -f "$work/in" && mkfifo "$work/in"
+  SDL_VIDEODRIVER=x11 DISPLAY=:97 "$program" --verbose --data-dir "$work/data" --automation stdio \
+    <"$work/in" >/dev/null 2>"$work/log" &
+  local pid=$!
+  exec 3>"$work/in"
+  until grep -q "first frame presented" "$work/log"; do
+    kill -0 "$pid" 2>/dev/null || { echo "the program ended early:"; cat "$work/log"; exit 1; }
+    sleep 0.001
+  done
+  echo '{"id":1,"cmd":"quit"}' >&3
+  exec 3>&-
+  wait "$pid" 2>/dev/null || true
+}
+
 one_run() { # driver size -> one line of figures: first_ms idle% ring_ms ring_x_ms conn% conn_x% rss_mib
   local driver=$1 size=$2 env_driver
   rm -rf "$work/data" && mkdir -p "$work/data"
@@ -95,9 +114,9 @@ one_run() { # driver size -> one line of figures: first_ms idle% ring_ms ring_x_
 }
 
 for driver in $drivers; do
-  if [ "$driver" = x11 ] && ! start_xvfb; then
-    echo "x11: no Xvfb, skipped"
-    continue
+  if [ "$driver" = x11 ]; then
+    start_xvfb || { echo "x11: no Xvfb, skipped"; continue; }
+    warm_up
   fi
   for size in $sizes; do
     : >"$work/figures"
