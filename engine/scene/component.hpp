@@ -4,11 +4,23 @@
 #pragma once
 
 #include <string_view>
+#include <type_traits>
 
 namespace engine {
 
 class Node;
 class Engine;
+
+namespace component_detail {
+template <class T>
+inline constexpr char kind_tag = 0;
+}  // namespace component_detail
+
+/// Names a component class by an address of its own: a walk over many nodes tells a class by comparing
+/// these, where a cast would search the class hierarchy by name.
+using ComponentKind = const void*;
+template <class T>
+inline constexpr ComponentKind component_kind = &component_detail::kind_tag<std::remove_cv_t<T>>;
 
 class Component {
  public:
@@ -17,6 +29,8 @@ class Component {
   Component& operator=(const Component&) = delete;
 
   Node& node() const { return *node_; }
+  /// The class the component was made as (by Node::add_component), or nullptr before it is on a node.
+  ComponentKind kind() const { return kind_; }
 
   virtual void awake() {}
   virtual void start() {}
@@ -39,8 +53,24 @@ class Component {
   friend class Node;
   friend class SceneTree;
   Node* node_ = nullptr;
+  ComponentKind kind_ = nullptr;
   bool awoken_ = false;
   bool started_ = false;
 };
+
+/// `component` as a T, or nullptr when it is none: for a final class a compare of kinds, otherwise a cast
+/// (a class derived from T is a T too).
+template <class T>
+T* component_cast(std::conditional_t<std::is_const_v<T>, const Component*, Component*> component) {
+  if (component->kind() == component_kind<T>) {
+    return static_cast<T*>(component);
+  }
+  if constexpr (std::is_final_v<T>) {
+    if (component->kind() != nullptr) {
+      return nullptr;
+    }
+  }
+  return dynamic_cast<T*>(component);
+}
 
 }  // namespace engine

@@ -65,13 +65,14 @@ class Node : public std::enable_shared_from_this<Node> {
   T& add_component(Args&&... args) {
     auto owned = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *owned;
+    owned->kind_ = component_kind<T>;
     attach(std::move(owned));
     return ref;
   }
   template <class T>
   T* get_component() const {
     for (const auto& c : components_) {
-      if (auto* typed = dynamic_cast<T*>(c.get())) {
+      if (auto* typed = component_cast<T>(c.get())) {
         return typed;
       }
     }

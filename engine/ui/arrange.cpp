@@ -14,12 +14,12 @@ void arrange_subtree(Node& node) {
   }
   // A scroll view sizes and places its content before the content's own layout stacks the rows in it.
   for (const auto& c : node.components()) {
-    if (auto* scroll = dynamic_cast<ScrollView*>(c.get())) {
+    if (auto* scroll = component_cast<ScrollView>(c.get())) {
       scroll->arrange();
     }
   }
   for (const auto& c : node.components()) {
-    if (const auto* layout = dynamic_cast<const VerticalLayout*>(c.get())) {
+    if (const auto* layout = component_cast<const VerticalLayout>(c.get())) {
       layout->arrange();
     }
   }

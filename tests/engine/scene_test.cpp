@@ -210,4 +210,29 @@ TEST_F(SceneTest, AThrowingHandlerIsLoggedAsOneLineAndTheFrameGoesOn) {
   EXPECT_EQ(std::count(events.begin(), events.end(), "good:update"), 5);
 }
 
+// A class found by a compare of kinds (a final one) and by a cast (one others derive from) alike.
+class LoudProbe final : public Probe {
+ public:
+  using Probe::Probe;
+};
+class Marker final : public engine::Component {};
+
+TEST(GetComponent, FindsTheFirstOfItsClassOrOfAClassDerivedFromItAndNothingElse) {
+  const auto node = engine::Node::create("Mixed");
+  Marker& marker = node->add_component<Marker>();
+  LoudProbe& loud = node->add_component<LoudProbe>("loud");
+  Probe& plain = node->add_component<Probe>("plain");
+  EXPECT_EQ(node->get_component<Marker>(), &marker);
+  EXPECT_EQ(node->get_component<LoudProbe>(), &loud);
+  EXPECT_EQ(node->get_component<Probe>(), &loud) << "a derived class is one of its base";
+  EXPECT_EQ(node->get_component<engine::Component>(), &marker);
+  EXPECT_EQ(engine::component_cast<const Probe>(static_cast<const engine::Component*>(&plain)), &plain);
+  EXPECT_EQ(engine::component_cast<LoudProbe>(&plain), nullptr);
+
+  const auto probes = engine::Node::create("Probes");
+  probes->add_component<Probe>("only");
+  EXPECT_EQ(probes->get_component<LoudProbe>(), nullptr);
+  EXPECT_EQ(probes->get_component<Marker>(), nullptr);
+}
+
 }  // namespace
