@@ -2,7 +2,9 @@
 // software frame: a whole frame of the engine (messages, per-frame steps, tweens) and its drawing, while
 // connecting (the progress ring fills every frame), while connected (the pulse grows and fades every frame
 // and a traffic report each second runs the readouts' text tweens) and idle on the home page once the
-// animations have settled. Needs a build tree (the rasterised pictures); reports an error without one.
+// animations have settled (nothing is repainted, so what it times is the engine's frame and the drawer's walk
+// of the tree and comparison with the previous draw). Needs a build tree (the rasterised pictures); reports an
+// error without one.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <optional>
-#include <unordered_map>
 #include <variant>
 
 #include "engine/scene/node.hpp"
@@ -136,7 +134,7 @@ SceneDrawer::Item::Item(const void* widget, const TextDraw& draw, ScreenRect bou
 }
 
 SceneDrawer::Item::Item(const MapView& map, ScreenRect rect, ScreenRect bounds)
-    : widget(&map), content("map " + std::to_string(map.revision())), look(MapDraw{&map, rect}), bounds(bounds) {}
+    : widget(&map), look(MapDraw{&map, rect, map.revision()}), bounds(bounds) {}
 
 bool SceneDrawer::Item::same_pixels(const Item& other) const {
   if (content != other.content || clip != other.clip || look.index() != other.look.index()) {
@@ -149,6 +147,37 @@ bool SceneDrawer::Item::same_pixels(const Item& other) const {
     return *picture == *std::get_if<PictureDraw>(&other.look);
   }
   return *std::get_if<MapDraw>(&look) == *std::get_if<MapDraw>(&other.look);
+}
+
+namespace {
+
+bool same_clip(const ScreenRect& item_clip, bool clipped, const ScreenRect* clip) {
+  return clip == nullptr ? !clipped : clipped && item_clip == *clip;
+}
+
+}  // namespace
+
+bool SceneDrawer::Item::makes(const PictureDraw& draw, const ScreenRect* under) const {
+  const auto* picture = std::get_if<PictureDraw>(&look);
+  if (picture == nullptr || content != draw.picture || !same_clip(clip, clipped, under)) {
+    return false;
+  }
+  PictureDraw asked = draw;
+  asked.picture = {};
+  return *picture == asked;
+}
+
+bool SceneDrawer::Item::makes(const TextDraw& draw, bool shrinks, const ScreenRect* under) const {
+  const auto* text = std::get_if<TextDraw>(&look);
+  if (text == nullptr || content != draw.text || asked_size != draw.font_size || shrink != shrinks ||
+      !same_clip(clip, clipped, under)) {
+    return false;
+  }
+  // The size drawn follows from the size asked for and the rest, so only that one is compared.
+  TextDraw asked = draw;
+  asked.text = {};
+  asked.font_size = text->font_size;
+  return *text == asked;
 }
 
 std::optional<ScreenRect> SceneDrawer::Item::fill_step_region(const Item& other) const {
@@ -182,84 +211,143 @@ PictureDraw SceneDrawer::Item::picture_draw() const {
   return draw;
 }
 
+std::size_t SceneDrawer::place_before(const void* widget) {
+  if (expected_ < shown_.size() && shown_[expected_].widget == widget) {
+    return expected_++;
+  }
+  if (!places_made_) {
+    places_.clear();
+    places_.reserve(shown_.size());
+    for (std::size_t i = 0; i < shown_.size(); ++i) {
+      places_.emplace(shown_[i].widget, i);
+    }
+    places_made_ = true;
+  }
+  const auto it = places_.find(widget);
+  if (it == places_.end()) {
+    return kNone;
+  }
+  expected_ = it->second + 1;
+  return it->second;
+}
+
+template <class... Made>
+void SceneDrawer::add(Walk& walk, std::size_t before, ScreenRect bounds, const ScreenRect* clip, const Made&... made) {
+  // Cut by the viewport above, an item may have nothing left to paint.
+  if (clip != nullptr) {
+    bounds = bounds.intersected(*clip);
+    if (bounds.empty()) {
+      return;
+    }
+  }
+  Item& item = walk.out.emplace_back(made..., bounds);
+  item.before = before;
+  if (clip != nullptr) {
+    item.clip = *clip;
+    item.clipped = true;
+  }
+}
+
+void SceneDrawer::carry(Walk& walk, std::size_t before) {
+  Item& item = walk.out.emplace_back(std::move(shown_[before]));
+  item.before = before;
+  item.carried = true;
+}
+
+void SceneDrawer::add_image(const Image& image, const ScreenRect& rect, const ScreenRect* clip, Walk& walk) {
+  const bool drawn_as_colour = image.picture().empty();
+  if ((drawn_as_colour && !image.solid()) || image.color().a <= 0.0F || rect.empty() ||
+      (image.fill_method() != FillMethod::none && image.fill_amount() <= 0.0F)) {
+    return;
+  }
+  PictureDraw draw;
+  kImageType.draw_into(image, draw);
+  draw.rect = rect;
+  // Without a fill method the amount decides no pixels, so a change of it must not repaint.
+  if (draw.method == FillMethod::none) {
+    draw.fill = 1.0F;
+  }
+  const std::size_t before = place_before(&image);
+  if (walk.carry && before != kNone && shown_[before].makes(draw, clip)) {
+    carry(walk, before);
+    return;
+  }
+  const ScreenRect painted = draw.angle == 0.0F ? rect : rotated_bounds(rect, draw.angle);
+  add(walk, before, painted.padded(kEdgeMargin), clip, &image, draw);
+}
+
+void SceneDrawer::add_label(const Label& label, const ScreenRect& rect, float scale, const ScreenRect* clip, Walk& walk) {
+  const float size = label.font_size() * std::fabs(scale);
+  if (label.text().empty() || label.color().a <= 0.0F || size <= 0.0F) {
+    return;
+  }
+  TextDraw draw;
+  kLabelType.draw_into(label, draw);
+  draw.rect = rect;
+  draw.font_size = size;
+  const std::size_t before = place_before(&label);
+  if (walk.carry && before != kNone && shown_[before].makes(draw, label.shrink(), clip)) {
+    carry(walk, before);
+    return;
+  }
+  if (label.shrink()) {
+    draw.font_size = fitted_size(canvas_, draw);
+  }
+  const std::size_t count = walk.out.size();
+  add(walk, before, canvas_.text_bounds(draw).padded(kEdgeMargin), clip, &label, draw);
+  if (walk.out.size() > count) {
+    walk.out.back().asked_size = size;
+    walk.out.back().shrink = label.shrink();
+  }
+}
+
+void SceneDrawer::visit(const Node& node, const WorldTransform& parent, const ScreenRect* clip, Walk& walk) {
+  if (!node.active_self() || node.destroy_requested()) {
+    return;
+  }
+  const WorldTransform world = compose(parent, node);
+  const ScreenRect rect = to_screen(world_rect(node, world));
+  if (clip != nullptr && !rect.empty() && !rect.intersects(*clip)) {
+    return;
+  }
+  bool scrolls = false;
+  for (const auto& c : node.components()) {
+    if (const auto* image = component_cast<const Image>(c.get())) {
+      add_image(*image, rect, clip, walk);
+    } else if (const auto* label = component_cast<const Label>(c.get())) {
+      add_label(*label, rect, world.scale.y, clip, walk);
+    } else if (const auto* map = component_cast<const MapView>(c.get())) {
+      if (!rect.empty()) {
+        add(walk, place_before(map), rect.padded(kEdgeMargin), clip, *map, rect);
+      }
+    } else if (const auto* button = component_cast<const Button>(c.get())) {
+      if (button->focused()) {
+        walk.ring = rect;
+      }
+    } else if (component_cast<const ScrollView>(c.get()) != nullptr) {
+      scrolls = true;
+    }
+  }
+  ScreenRect viewport;
+  if (scrolls) {
+    viewport = clip != nullptr ? clip->intersected(rect) : rect;
+    clip = &viewport;
+  }
+  for (const auto& child : node.children()) {
+    visit(*child, world, clip, walk);
+  }
+}
+
 void SceneDrawer::collect(const SceneTree& tree, std::vector<Item>& out) {
-  std::optional<ScreenRect> ring;
-  std::function<void(const Node&, const WorldTransform&, const std::optional<ScreenRect>&)> visit =
-      [&](const Node& node, const WorldTransform& parent, const std::optional<ScreenRect>& clip) {
-    if (!node.active_self() || node.destroy_requested()) {
-      return;
-    }
-    const WorldTransform world = compose(parent, node);
-    const ScreenRect rect = to_screen(world_rect(node, world));
-    if (clip && !rect.empty() && !rect.intersects(*clip)) {
-      return;
-    }
-    // Cut by the viewport above, an item may have nothing left to paint.
-    const auto add = [&](ScreenRect bounds, const auto&... made) {
-      if (clip) {
-        bounds = bounds.intersected(*clip);
-        if (bounds.empty()) {
-          return;
-        }
-      }
-      Item& item = out.emplace_back(made..., bounds);
-      if (clip) {
-        item.clip = *clip;
-        item.clipped = true;
-      }
-    };
-    for (const auto& c : node.components()) {
-      if (const auto* image = dynamic_cast<const Image*>(c.get())) {
-        const bool drawn_as_colour = image->picture().empty();
-        if ((drawn_as_colour && !image->solid()) || image->color().a <= 0.0F || rect.empty() ||
-            (image->fill_method() != FillMethod::none && image->fill_amount() <= 0.0F)) {
-          continue;
-        }
-        PictureDraw draw;
-        kImageType.draw_into(*image, draw);
-        draw.rect = rect;
-        // Without a fill method the amount decides no pixels, so a change of it must not repaint.
-        if (draw.method == FillMethod::none) {
-          draw.fill = 1.0F;
-        }
-        const ScreenRect painted = draw.angle == 0.0F ? rect : rotated_bounds(rect, draw.angle);
-        add(painted.padded(kEdgeMargin), image, draw);
-      } else if (const auto* map = dynamic_cast<const MapView*>(c.get())) {
-        if (!rect.empty()) {
-          add(rect.padded(kEdgeMargin), *map, rect);
-        }
-      } else if (const auto* label = dynamic_cast<const Label*>(c.get())) {
-        const float size = label->font_size() * std::fabs(world.scale.y);
-        if (label->text().empty() || label->color().a <= 0.0F || size <= 0.0F) {
-          continue;
-        }
-        TextDraw draw;
-        kLabelType.draw_into(*label, draw);
-        draw.rect = rect;
-        draw.font_size = size;
-        if (label->shrink()) {
-          draw.font_size = fitted_size(canvas_, draw);
-        }
-        add(canvas_.text_bounds(draw).padded(kEdgeMargin), label, draw);
-      }
-    }
-    if (const Button* button = node.get_component<Button>(); button != nullptr && button->focused()) {
-      ring = rect;
-    }
-    std::optional<ScreenRect> inner = clip;
-    if (node.get_component<ScrollView>() != nullptr) {
-      inner = clip ? clip->intersected(rect) : rect;
-    }
-    for (const auto& child : node.children()) {
-      visit(*child, world, inner);
-    }
-  };
+  expected_ = 0;
+  places_made_ = false;
+  Walk walk{out, std::nullopt, !full_};
   for (const Node* root : tree.roots()) {
-    visit(*root, WorldTransform{}, std::nullopt);
+    visit(*root, WorldTransform{}, nullptr, walk);
   }
   // Over everything, so that no sibling drawn later hides where the keyboard is.
-  if (ring && !ring->empty()) {
-    const ScreenRect outer = ring->padded(kRingGap + kRingWidth);
+  if (walk.ring && !walk.ring->empty()) {
+    const ScreenRect outer = walk.ring->padded(kRingGap + kRingWidth);
     const ScreenRect sides[4] = {{outer.x, outer.y, outer.w, kRingWidth},
                                  {outer.x, outer.bottom() - kRingWidth, outer.w, kRingWidth},
                                  {outer.x, outer.y, kRingWidth, outer.h},
@@ -268,7 +356,7 @@ void SceneDrawer::collect(const SceneTree& tree, std::vector<Item>& out) {
       PictureDraw draw;
       draw.rect = sides[i];
       draw.tint = kRingColour;
-      out.emplace_back(&kRingSides[i], draw, sides[i].padded(kEdgeMargin));
+      add(walk, place_before(&kRingSides[i]), sides[i].padded(kEdgeMargin), nullptr, &kRingSides[i], draw);
     }
   }
 }
@@ -306,30 +394,28 @@ const Region& SceneDrawer::Item::cover(Canvas& canvas) const {
 // unchanged opaque picture lies over a change in the frame that change belongs to, the pixels show that
 // picture and whatever is drawn over it, both times alike; what changed over it adds damage of its own.
 std::vector<Region> SceneDrawer::changed_regions(const std::vector<Item>& items) {
-  std::unordered_map<const void*, std::size_t> before;
-  before.reserve(shown_.size());
-  for (std::size_t i = 0; i < shown_.size(); ++i) {
-    before.emplace(shown_[i].widget, i);
-  }
   std::vector<bool> kept(shown_.size(), false);
   std::vector<std::size_t> order;  // previous places of the items still shown, in the new draw order
   std::vector<std::size_t> order_item;
-  std::vector<std::size_t> old_place(items.size(), shown_.size());
+  order.reserve(items.size());
+  order_item.reserve(items.size());
+  bool increasing = true;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    const auto it = before.find(items[i].widget);
-    if (it != before.end()) {
-      kept[it->second] = true;
-      old_place[i] = it->second;
-      order.push_back(it->second);
+    if (const std::size_t place = items[i].before; place != kNone) {
+      kept[place] = true;
+      increasing = increasing && (order.empty() || order.back() < place);
+      order.push_back(place);
       order_item.push_back(i);
     }
   }
   // The widgets outside the longest run that kept its relative order are the ones that moved in the
   // draw order; only their rectangles can look different.
-  const std::vector<bool> in_order = longest_increasing(order);
   std::vector<bool> moved(items.size(), false);
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    moved[order_item[k]] = !in_order[k];
+  if (!increasing) {
+    const std::vector<bool> in_order = longest_increasing(order);
+    for (std::size_t k = 0; k < order.size(); ++k) {
+      moved[order_item[k]] = !in_order[k];
+    }
   }
 
   // A change in one frame: where, and the item's place in the draw order of that frame.
@@ -347,19 +433,22 @@ std::vector<Region> SceneDrawer::changed_regions(const std::vector<Item>& items)
   std::vector<Still> still;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const Item& item = items[i];
-    if (old_place[i] == shown_.size()) {
+    if (item.before == kNone) {
       changes.push_back({item.shape(canvas_), i, true});
       continue;
     }
-    const Item& old = shown_[old_place[i]];
-    if (!moved[i] && item.same_pixels(old)) {
-      item.shape_ = std::move(old.shape_);
-      item.cover_ = std::move(old.cover_);
-      still.push_back({i, old_place[i]});
+    // A carried item was taken from the previous draw's list: it is its own old self.
+    const Item& old = item.carried ? item : shown_[item.before];
+    if (!moved[i] && (item.carried || item.same_pixels(old))) {
+      if (!item.carried) {
+        item.shape_ = std::move(old.shape_);
+        item.cover_ = std::move(old.cover_);
+      }
+      still.push_back({i, item.before});
       continue;
     }
     if (moved[i]) {
-      changes.push_back({old.shape(canvas_), old_place[i], false});
+      changes.push_back({old.shape(canvas_), item.before, false});
       changes.push_back({item.shape(canvas_), i, true});
     } else if (const std::optional<ScreenRect> step = item.fill_step_region(old)) {
       changes.push_back({Region(*step), i, true});
@@ -443,18 +532,23 @@ void SceneDrawer::paint_piece(const std::vector<Item>& items, const Region& piec
 }
 
 DrawReport SceneDrawer::draw(const SceneTree& tree) {
-  std::vector<Item> items;
-  items.reserve(shown_.size());
-  collect(tree, items);
-  const std::vector<Region> regions = full_ ? std::vector<Region>{Region(kDesignArea)} : changed_regions(items);
-  full_ = false;
+  next_.clear();
   DrawReport report;
-  for (const Region& region : regions) {
-    paint(items, region);
-    ++report.regions;
-    report.area += region.area();
+  try {
+    collect(tree, next_);
+    const std::vector<Region> regions = full_ ? std::vector<Region>{Region(kDesignArea)} : changed_regions(next_);
+    for (const Region& region : regions) {
+      paint(next_, region);
+      ++report.regions;
+      report.area += region.area();
+    }
+  } catch (...) {
+    // Items carried over have left the previous draw's list, and the canvas holds a part-drawn frame.
+    full_ = true;
+    throw;
   }
-  shown_ = std::move(items);
+  full_ = false;
+  std::swap(shown_, next_);
   return report;
 }
 

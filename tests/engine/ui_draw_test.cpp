@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,19 +39,42 @@ class RecordingCanvas final : public engine::Canvas {
     drawn.back().push_back(d.picture.empty() ? "solid" : std::string(d.picture));
     pictures.push_back(d);
   }
-  void draw_text(const engine::TextDraw& d) override { drawn.back().push_back("text:" + std::string(d.text)); }
-  ScreenRect text_bounds(const engine::TextDraw& d) override { return d.rect; }
+  void draw_text(const engine::TextDraw& d) override {
+    drawn.back().push_back("text:" + std::string(d.text));
+    engine::TextDraw kept = d;
+    kept.text = {};
+    texts.push_back(kept);
+    text_contents.emplace_back(d.text);
+  }
+  // Measured as its rectangle, or (with a glyph width) as one centred line of that width per character
+  // times the size, so that a longer text or a larger size covers more.
+  ScreenRect text_bounds(const engine::TextDraw& d) override {
+    ++measured;
+    if (glyph_width <= 0.0F) {
+      return d.rect;
+    }
+    const float w = glyph_width * d.font_size * static_cast<float>(d.text.size());
+    return {d.rect.x + (d.rect.w - w) / 2, d.rect.y + (d.rect.h - d.font_size) / 2, w, d.font_size};
+  }
 
   void clear() {
     regions.clear();
     shapes.clear();
     drawn.clear();
     pictures.clear();
+    texts.clear();
+    text_contents.clear();
+    measured = 0;
   }
   std::vector<ScreenRect> regions;
   std::vector<engine::Region> shapes;
   std::vector<std::vector<std::string>> drawn;  // per region, in order
   std::vector<engine::PictureDraw> pictures;
+  // The texts drawn, without their views, and what each showed.
+  std::vector<engine::TextDraw> texts;
+  std::vector<std::string> text_contents;
+  float glyph_width = 0.0F;
+  int measured = 0;
 };
 
 // A page: a full-screen background, a button picture with a label on it, a badge above them.
@@ -640,6 +664,198 @@ TEST(ShapedDamage, AChangeRepaintsWhereItsPicturesPaintLessWhatAStillOpaquePictu
     }
     EXPECT_FLOAT_EQ(report.area, total_area(canvas.shapes));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A drawer carries the items of widgets whose draw inputs did not change over to the next draw (their texts
+// measured, their shapes found). What it shows must still be what a drawer new to the scene shows, whatever
+// changed and back, and whatever widget now lives at a gone widget's address.
+
+// What a drawer new to the scene draws of it (kept alive: the pictures drawn view its items' paths).
+struct FreshDraw {
+  FreshDraw(const engine::SceneTree& tree, float glyph_width) {
+    canvas.glyph_width = glyph_width;
+    drawer.draw(tree);
+  }
+  RecordingCanvas canvas;
+  engine::SceneDrawer drawer{canvas};
+};
+
+ScreenRect measured(RecordingCanvas& canvas, const engine::TextDraw& draw, const std::string& text) {
+  engine::TextDraw d = draw;
+  d.text = text;
+  return canvas.text_bounds(d);
+}
+
+TEST(CarriedItems, ALabelIsDrawnAsADrawerNewToTheSceneDrawsItThroughChangesAndBack) {
+  struct Step {
+    const char* name;
+    std::function<void(DrawScene&)> change;
+    bool repaints;
+  };
+  const std::vector<Step> steps = {
+      {"nothing", [](DrawScene&) {}, false},
+      {"a longer text", [](DrawScene& s) { s.label->set_text("Disconnect"); }, true},
+      {"the text back", [](DrawScene& s) { s.label->set_text("Connect"); }, true},
+      {"the same text again", [](DrawScene& s) { s.label->set_text("Connect"); }, false},
+      {"a larger size", [](DrawScene& s) { s.label->set_font_size(60); }, true},
+      {"a text too long, shrunk to fit",
+       [](DrawScene& s) {
+         s.label->set_text("Connecting to the server");
+         s.label->set_shrink(true);
+       },
+       true},
+      {"no longer shrunk", [](DrawScene& s) { s.label->set_shrink(false); }, true},
+      {"shrunk again", [](DrawScene& s) { s.label->set_shrink(true); }, true},
+      {"bold", [](DrawScene& s) { s.label->set_bold(true); }, true},
+      {"its parent taller, so its text larger", [](DrawScene& s) { s.button->set_scale({1, 1.5F, 1}); }, true},
+      {"its parent back", [](DrawScene& s) { s.button->set_scale({1, 1, 1}); }, true},
+      {"faded out", [](DrawScene& s) { s.label->set_alpha(0.0F); }, true},
+      {"shown again as it was", [](DrawScene& s) { s.label->set_alpha(1.0F); }, true},
+      {"a picture far away changed", [](DrawScene& s) { s.badge->get_component<Image>()->set_alpha(0.5F); }, true},
+  };
+  constexpr float kGlyph = 0.5F;
+  // The label as a drawer new to the scene draws it (nothing when it is not shown), and where it covers.
+  struct Shown {
+    engine::TextDraw draw;
+    std::string text;
+    ScreenRect bounds;
+    bool operator==(const Shown& o) const { return draw == o.draw && text == o.text; }
+  };
+  const auto shown = [&](const DrawScene& s) -> std::optional<Shown> {
+    FreshDraw draw(s.tree, kGlyph);
+    RecordingCanvas& fresh = draw.canvas;
+    if (fresh.texts.empty()) {
+      return std::nullopt;
+    }
+    return Shown{fresh.texts[0], fresh.text_contents[0], measured(fresh, fresh.texts[0], fresh.text_contents[0])};
+  };
+  DrawScene scene;
+  RecordingCanvas canvas;
+  canvas.glyph_width = kGlyph;
+  engine::SceneDrawer drawer(canvas);
+  drawer.draw(scene.tree);
+  std::optional<Shown> was = shown(scene);
+  ASSERT_TRUE(was);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.name);
+    canvas.clear();
+    step.change(scene);
+    const engine::DrawReport report = drawer.draw(scene.tree);
+    const std::optional<Shown> is = shown(scene);
+    EXPECT_EQ(report.regions > 0, step.repaints);
+    if (is != was) {
+      for (const std::optional<Shown>& at : {was, is}) {
+        if (at) {
+          EXPECT_TRUE(covers(canvas.shapes, at->bounds)) << "where the text was and where it is";
+        }
+      }
+      EXPECT_EQ(canvas.texts.empty(), !is) << "the repaint draws the text when it is shown";
+    }
+    for (std::size_t i = 0; i < canvas.texts.size(); ++i) {
+      ASSERT_TRUE(is) << "a text not shown is not drawn";
+      EXPECT_EQ(canvas.text_contents[i], is->text);
+      EXPECT_EQ(canvas.texts[i], is->draw) << "its rectangle, size, colour and style as drawn afresh";
+    }
+    was = is;
+  }
+}
+
+TEST(CarriedItems, AWidgetMadeInTheFrameAnotherWentIsDrawnAsItLooksWhereverItsMemoryCameFrom) {
+  struct Case {
+    const char* name;
+    // Makes the new badge; the old one has just been destroyed.
+    std::function<void(DrawScene&, Node& root)> make;
+  };
+  // The allocator commonly hands the destroyed badge's memory to the new one, so its widget has the old
+  // one's address.
+  const std::vector<Case> cases = {
+      {"the same picture in the same place, tinted",
+       [](DrawScene&, Node& root) {
+         DrawScene::add_image(root, "Badge", "Texture/UI/success", {400, 800}, {100, 100})
+             ->get_component<Image>()
+             ->set_color({1, 0, 0, 1});
+       }},
+      {"the same look lower in the draw order",
+       [](DrawScene&, Node& root) {
+         DrawScene::add_image(root, "Badge", "Texture/UI/success", {400, 800}, {100, 100})->set_sibling_index(0);
+       }},
+      {"another picture in the same place",
+       [](DrawScene&, Node& root) { DrawScene::add_image(root, "Badge", "Texture/UI/wait_", {400, 800}, {100, 100}); }},
+      {"a label in the same place",
+       [](DrawScene&, Node& root) {
+         Node& n = root.add_child("Badge");
+         n.set_position({400, 800, 0});
+         n.set_size({100, 100});
+         n.add_component<Label>().set_text("New");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DrawScene scene;
+    RecordingCanvas canvas;
+    engine::SceneDrawer drawer(canvas);
+    drawer.draw(scene.tree);
+    canvas.clear();
+    scene.badge->destroy();
+    scene.tree.apply_pending();
+    c.make(scene, *scene.tree.find_root("Canvas"));
+    drawer.draw(scene.tree);
+    EXPECT_TRUE(covers(canvas.shapes, kBadge));
+    // A drawer new to the scene, limited to the badge's place, draws what this repaint must.
+    FreshDraw draw(scene.tree, 0.0F);
+    const RecordingCanvas& fresh = draw.canvas;
+    std::vector<std::string> there;
+    for (const std::string& name : fresh.drawn[0]) {
+      if (name != "Texture/UI/button" && name != "text:Connect") {
+        there.push_back(name);
+      }
+    }
+    ASSERT_FALSE(canvas.drawn.empty());
+    EXPECT_EQ(canvas.drawn[0], there) << "what lies there, in the tree's draw order";
+    for (const engine::PictureDraw& p : fresh.pictures) {
+      if (p.rect == kBadge) {
+        EXPECT_NE(std::find(canvas.pictures.begin(), canvas.pictures.end(), p), canvas.pictures.end())
+            << "the new badge as it looks: " << p.picture;
+      }
+    }
+  }
+}
+
+TEST(CarriedItems, TextsAreMeasuredWhenWhatTheyShowChangedAndAfterAnInvalidate) {
+  DrawScene scene;
+  RecordingCanvas canvas;
+  canvas.glyph_width = 0.5F;
+  engine::SceneDrawer drawer(canvas);
+  drawer.draw(scene.tree);
+  EXPECT_GE(canvas.measured, 1);
+  const auto measures = [&](const std::function<void()>& change) {
+    canvas.clear();
+    change();
+    drawer.draw(scene.tree);
+    return canvas.measured;
+  };
+  EXPECT_EQ(measures([] {}), 0) << "nothing changed";
+  EXPECT_EQ(measures([&] { scene.badge->get_component<Image>()->set_color({1, 0, 0, 1}); }), 0)
+      << "only a picture changed";
+  EXPECT_GE(measures([&] { scene.label->set_text("Disconnect"); }), 1) << "its text changed";
+  EXPECT_GE(measures([&] { scene.button->set_position({0, 10, 0}); }), 1) << "its rectangle moved";
+
+  // The canvas measures texts twice as wide from now on, as after a new window scale, which an invalidate
+  // announces: a text is measured anew, so a later repaint that touches only its new extent draws it.
+  canvas.glyph_width = 1.0F;
+  EXPECT_GE(measures([&] { drawer.invalidate(); }), 1) << "after an invalidate";
+  Node& dot = *DrawScene::add_image(*scene.tree.find_root("Canvas"), "Dot", "Texture/UI/pulse", {-200, 10}, {10, 10});
+  drawer.draw(scene.tree);
+  canvas.clear();
+  dot.get_component<Image>()->set_color({0, 0, 1, 1});
+  drawer.draw(scene.tree);
+  ASSERT_EQ(canvas.drawn.size(), 1U);
+  EXPECT_NE(std::find(canvas.drawn[0].begin(), canvas.drawn[0].end(), "text:Disconnect"), canvas.drawn[0].end())
+      << "the text reaches out to the dot";
 }
 
 }  // namespace
