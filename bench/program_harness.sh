@@ -53,44 +53,40 @@ start_xvfb() {
   return 1
 }
 
-# One start on the new server that is not measured, so that every measured start meets a server that has
-# shown a window before, as a desktop's server has.
-warm_up() {
-  rm -rf "$work/data" && mkdir -p "$work/data"
-  : >"$work/log"
-  rm -f "$work/in" && mkfifo "$work/in"
-  SDL_VIDEODRIVER=x11 DISPLAY=:97 "$program" --verbose --data-dir "$work/data" --automation stdio \
-    <"$work/in" >/dev/null 2>"$work/log" &
-  local pid=$!
-  exec 3>"$work/in"
-  until grep -q "first frame presented" "$work/log"; do
-    kill -0 "$pid" 2>/dev/null || { echo "the program ended early:"; cat "$work/log"; exit 1; }
-    sleep 0.001
-  done
-  echo '{"id":1,"cmd":"quit"}' >&3
-  exec 3>&-
-  wait "$pid" 2>/dev/null || true
-}
-
-one_run() { # driver size -> one line of figures: first_ms idle% ring_ms ring_x_ms conn% conn_x% rss_mib
-  local driver=$1 size=$2 env_driver
+# Starts the program on driver $1 at size $2 with the terms accepted, its automation on fd 3, and waits for
+# its first presented frame: sets program_pid and first_ms.
+start_program() {
+  local driver=$1 size=$2 env_driver start
   rm -rf "$work/data" && mkdir -p "$work/data"
   printf '{"format":"vpnui-store","version":1,"values":{"Term":true}}' >"$work/data/store.json"
   : >"$work/log"
   rm -f "$work/in" && mkfifo "$work/in"
   env_driver=(SDL_VIDEODRIVER=offscreen)
   [ "$driver" = x11 ] && env_driver=(SDL_VIDEODRIVER=x11 DISPLAY=:97)
-  local start
   start=$(date +%s%N)
   env "${env_driver[@]}" VPNUI_WINDOW_SIZE="$size" "$program" --verbose --data-dir "$work/data" --automation stdio \
     <"$work/in" >"$work/answers" 2>"$work/log" &
-  local pid=$!
+  program_pid=$!
   exec 3>"$work/in"
   until grep -q "first frame presented" "$work/log"; do
-    kill -0 "$pid" 2>/dev/null || { echo "the program ended early:"; cat "$work/log"; exit 1; }
+    kill -0 "$program_pid" 2>/dev/null || { echo "the program ended early:"; cat "$work/log"; exit 1; }
     sleep 0.001
   done
-  local first_ms=$((($(date +%s%N) - start) / 1000000))
+  first_ms=$((($(date +%s%N) - start) / 1000000))
+}
+
+# One start on the new server that is not measured, so that every measured start meets a server that has
+# shown a window before, as a desktop's server has.
+warm_up() {
+  start_program x11 540x960
+  echo '{"id":1,"cmd":"quit"}' >&3
+  exec 3>&-
+  wait "$program_pid" 2>/dev/null || true
+}
+
+one_run() { # driver size -> one line of figures: first_ms idle% ring_ms ring_x_ms conn% conn_x% rss_mib
+  start_program "$1" "$2"
+  local pid=$program_pid
   # The splash hands over at 5 s; the home page settles within a second after.
   sleep 7
   read -r idle_ns _ < <(cpu_over "$pid" 5)

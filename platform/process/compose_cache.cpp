@@ -7,30 +7,13 @@
 #include <system_error>
 
 #include "platform/process/child_environment.hpp"
+#include "platform/process/user_dirs.hpp"
 
 namespace platform {
-namespace {
-
-// An environment value that names an absolute path.
-std::optional<std::filesystem::path> absolute(const char* value) {
-  if (value == nullptr || *value == '\0') {
-    return std::nullopt;
-  }
-  std::filesystem::path path(value);
-  if (!path.is_absolute()) {
-    return std::nullopt;
-  }
-  return path;
-}
-
-}  // namespace
 
 std::optional<std::filesystem::path> compose_cache_dir(const char* xdg_cache_home, const char* home) {
-  if (const std::optional<std::filesystem::path> cache = absolute(xdg_cache_home)) {
+  if (std::optional<std::filesystem::path> cache = xdg_base_dir(xdg_cache_home, home, ".cache")) {
     return *cache / "vpnui" / "compose";
-  }
-  if (const std::optional<std::filesystem::path> home_dir = absolute(home)) {
-    return *home_dir / ".cache" / "vpnui" / "compose";
   }
   return std::nullopt;
 }
