@@ -62,6 +62,11 @@ SdlText::~SdlText() {
   for (auto& entry : recent_) {
     release(entry);
   }
+  for (const SizedFont& sized : latin_fonts_) {
+    if (sized.font != nullptr) {
+      TTF_CloseFont(sized.font);
+    }
+  }
   for (auto& [key, open] : open_fonts_) {
     if (open.font != nullptr) {
       TTF_CloseFont(open.font);
@@ -81,21 +86,7 @@ std::size_t SdlText::bytes_of(const Block& block) const {
   return static_cast<std::size_t>(block.width) * static_cast<std::size_t>(block.height) * (as_pixels_ ? 1U : 4U);
 }
 
-TTF_Font* SdlText::font(int face, int size, bool bold) {
-  const auto key = std::make_tuple(face, bold);
-  if (const auto it = open_fonts_.find(key); it != open_fonts_.end()) {
-    OpenFont& open = it->second;
-    if (open.font == nullptr || open.size == size) {
-      return open.font;
-    }
-    if (TTF_SetFontSize(open.font, size) != 0) {
-      engine::log_warning("font size " + std::to_string(size) + " could not be set: " + TTF_GetError());
-      open.size = 0;
-      return nullptr;
-    }
-    open.size = size;
-    return open.font;
-  }
+TTF_Font* SdlText::open_font(int face, int size, bool bold) {
   const FontChoice* choice = fonts();
   if (choice == nullptr) {
     return nullptr;
@@ -107,8 +98,64 @@ TTF_Font* SdlText::font(int face, int size, bool bold) {
   } else if (bold && !file.bold) {
     TTF_SetFontStyle(f, TTF_STYLE_BOLD);
   }
+  return f;
+}
+
+TTF_Font* SdlText::cjk_face(int size, bool bold) {
+  const auto key = std::make_tuple(kCjk, bold);
+  if (const auto it = open_fonts_.find(key); it != open_fonts_.end()) {
+    return it->second.font;
+  }
+  TTF_Font* f = open_font(kCjk, size, bold);
   open_fonts_.emplace(key, OpenFont{f, size});
   return f;
+}
+
+TTF_Font* SdlText::font(int face, int size, bool bold) {
+  if (face == kLatin) {
+    const auto it = std::find_if(latin_fonts_.begin(), latin_fonts_.end(),
+                                 [&](const SizedFont& f) { return f.bold == bold && f.size == size; });
+    if (it != latin_fonts_.end()) {
+      latin_fonts_.splice(latin_fonts_.begin(), latin_fonts_, it);
+      return it->font;
+    }
+    // A font that could not be opened is kept too, so that its warning is given once.
+    latin_fonts_.push_front({bold, size, open_font(kLatin, size, bold)});
+    if (latin_fonts_.size() > kLatinSizes) {
+      if (latin_fonts_.back().font != nullptr) {
+        TTF_CloseFont(latin_fonts_.back().font);
+      }
+      latin_fonts_.pop_back();
+    }
+    return latin_fonts_.front().font;
+  }
+  if (cjk_face(size, bold) == nullptr) {
+    return nullptr;
+  }
+  OpenFont& open = open_fonts_[std::make_tuple(kCjk, bold)];
+  if (open.size == size) {
+    return open.font;
+  }
+  if (TTF_SetFontSize(open.font, size) != 0) {
+    engine::log_warning("font size " + std::to_string(size) + " could not be set: " + TTF_GetError());
+    open.size = 0;
+    return nullptr;
+  }
+  open.size = size;
+  return open.font;
+}
+
+std::optional<SdlText::FaceMetrics> SdlText::metrics(int face, int size, bool bold) {
+  const auto key = std::make_tuple(face, bold, size);
+  if (const auto it = metrics_.find(key); it != metrics_.end()) {
+    return it->second;
+  }
+  std::optional<FaceMetrics> m;
+  if (TTF_Font* f = font(face, size, bold); f != nullptr) {
+    m = FaceMetrics{TTF_FontAscent(f), TTF_FontLineSkip(f)};
+  }
+  metrics_.emplace(key, m);
+  return m;
 }
 
 SdlText::Block SdlText::render(const Key& key) {
@@ -153,21 +200,24 @@ void SdlText::drop_last() {
 
 SdlText::Block SdlText::layout(const Key& key, std::vector<Uint8>& coverage) {
   const int size = std::clamp(key.size, 1, kMaxSize);
-  TTF_Font* faces[kFaces] = {font(kLatin, size, key.bold), font(kCjk, size, key.bold)};
+  // Which characters a face has does not hang on its size, so the CJK face is set to this size only
+  // for a run in it.
+  TTF_Font* faces[kFaces] = {font(kLatin, size, key.bold), cjk_face(size, key.bold)};
   if (faces[kLatin] == nullptr && faces[kCjk] == nullptr) {
     return {};
   }
   const ProvidesGlyph provides = [&](int face, char32_t c) {
     return faces[face] != nullptr && TTF_GlyphIsProvided32(faces[face], static_cast<Uint32>(c)) != 0;
   };
-  auto face_for = [&](int face) { return faces[face] != nullptr ? faces[face] : faces[1 - face]; };
+  auto face_for = [&](int face) { return font(faces[face] != nullptr ? face : 1 - face, size, key.bold); };
   const MeasureText measure = [&](std::string_view line) {
     float width = 0.0F;
     for (const TextRun& run : split_runs(line, kFaces, provides)) {
       const std::string piece(line.substr(run.begin, run.end - run.begin));
+      TTF_Font* f = face_for(run.face);
       int w = 0;
       int h = 0;
-      if (TTF_SizeUTF8(face_for(run.face), piece.c_str(), &w, &h) == 0) {
+      if (f != nullptr && TTF_SizeUTF8(f, piece.c_str(), &w, &h) == 0) {
         width += static_cast<float>(w);
       }
     }
@@ -177,10 +227,13 @@ SdlText::Block SdlText::layout(const Key& key, std::vector<Uint8>& coverage) {
 
   int ascent = 0;
   int line_skip = 0;
-  for (TTF_Font* f : faces) {
-    if (f != nullptr) {
-      ascent = std::max(ascent, TTF_FontAscent(f));
-      line_skip = std::max(line_skip, TTF_FontLineSkip(f));
+  for (int face = 0; face < kFaces; ++face) {
+    if (faces[face] == nullptr) {
+      continue;
+    }
+    if (const std::optional<FaceMetrics> m = metrics(face, size, key.bold)) {
+      ascent = std::max(ascent, m->ascent);
+      line_skip = std::max(line_skip, m->line_skip);
     }
   }
 
@@ -200,6 +253,9 @@ SdlText::Block SdlText::layout(const Key& key, std::vector<Uint8>& coverage) {
     for (const TextRun& run : split_runs(line, kFaces, provides)) {
       const std::string piece(line.substr(run.begin, run.end - run.begin));
       TTF_Font* f = face_for(run.face);
+      if (f == nullptr) {
+        continue;
+      }
       SurfacePtr s(TTF_RenderUTF8_Blended(f, piece.c_str(), SDL_Color{255, 255, 255, 255}));
       if (!s) {
         continue;

@@ -89,10 +89,24 @@ class SdlText {
   };
   /// Frees what an entry owns.
   static void release(Entry& entry);
-  /// The font of a face at `size`: each face is opened once, in each weight, and set to the size a
-  /// layout asks for, since every font opened holds its own copy of the face's tables (a CJK face's
-  /// are hundreds of kilobytes). Null when the face cannot be opened or set to that size.
+  /// The font of a face at `size`. The Latin face, which the texts that change every second are set in,
+  /// is kept open at the last kLatinSizes sizes and weights asked for: setting a font to another size empties
+  /// SDL_ttf's glyph cache, and texts of different sizes in turn would hint and render every glyph afresh.
+  /// The CJK face's tables are far larger, so it is opened once in each weight and set to the size a run in
+  /// it asks for. Null when the face cannot be opened or set to that size.
   TTF_Font* font(int face, int size, bool bold);
+  /// A font of its own for a face at a size and weight; null, with a warning, when it cannot be opened.
+  TTF_Font* open_font(int face, int size, bool bold);
+  /// The CJK face in a weight at whatever size it was last set to (opened at `size` the first time),
+  /// enough to ask which characters it has; null when it cannot be opened.
+  TTF_Font* cjk_face(int size, bool bold);
+  struct FaceMetrics {
+    int ascent = 0;
+    int line_skip = 0;
+  };
+  /// A face's metrics at a size, kept once read so that a layout sets the CJK face to its size only for
+  /// a run in it; nullopt when the face has no font at that size.
+  std::optional<FaceMetrics> metrics(int face, int size, bool bold);
   /// The block for `key` and, when kept as pixels, the bytes holding its coverage.
   Block layout(const Key& key, std::vector<Uint8>& coverage);
   /// Bytes a kept block holds.
@@ -111,7 +125,18 @@ class SdlText {
     TTF_Font* font = nullptr;
     int size = 0;
   };
+  /// The CJK face, one font per weight.
   std::map<std::tuple<int, bool>, OpenFont> open_fonts_;
+  struct SizedFont {
+    bool bold = false;
+    int size = 0;
+    TTF_Font* font = nullptr;
+  };
+  /// Sizes and weights of the Latin face kept open. The texts a screen changes every second (a timer,
+  /// rates) are set in one or two; each font kept holds about 200 KiB of the face's tables.
+  static constexpr std::size_t kLatinSizes = 3;
+  std::list<SizedFont> latin_fonts_;  // most recently used first
+  std::map<std::tuple<int, bool, int>, std::optional<FaceMetrics>> metrics_;
   std::list<Entry> recent_;  // most recently used first
   std::unordered_map<std::string, std::list<Entry>::iterator> by_key_;
   std::size_t bytes_ = 0;

@@ -168,6 +168,58 @@ TEST_F(FontSizesTest, AFaceSetToASizeLaysOutAsOneOpenedAtThatSize) {
   }
 }
 
+// The Latin face is kept open at the last few sizes asked for. Timers and rates laid out in turn in both
+// weights at one size, at a size laid out a moment before and at more sizes than are kept, so that fonts
+// are dropped and opened again, must each come out as SDL_ttf renders the text in a font opened just for
+// it: a kept font handed out for the wrong size or weight, or glyphs left over from another size, show here.
+TEST_F(FontSizesTest, TextsAtManySizesInTurnLayOutAsFontsOpenedForThem) {
+  const platform::FontFile latin = platform::find_font("Noto Sans", false);
+  const platform::FontFile bold = platform::find_font("Noto Sans", true);
+  platform::SdlText text(renderer.get(), platform::FontChoice{latin, bold, latin}, true);
+  struct Ask {
+    int size;
+    bool heavy;
+  };
+  std::vector<Ask> asks;
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 10; ++i) {
+      const bool first = (round + i) % 2 == 0;
+      asks.push_back({11 + 2 * i, first});
+      asks.push_back({11 + 2 * i, !first});
+      asks.push_back({11 + 2 * i, first});
+    }
+  }
+  int n = 0;
+  for (const Ask& ask : asks) {
+    const int size = ask.size;
+    const bool heavy = ask.heavy;
+    // Each text differs, so that every ask is laid out rather than found among the kept blocks.
+    const std::string shown = (n % 2 == 0 ? "00:01:" : "") + std::to_string(100 + n) + (n % 2 == 0 ? "" : " KB/s");
+    ++n;
+    SCOPED_TRACE(shown + " at " + std::to_string(size) + (heavy ? " bold" : ""));
+    const platform::SdlText::Block block = text.render({shown, size, heavy});
+    ASSERT_NE(block.coverage.pixels, nullptr);
+    const platform::FontFile& file = heavy ? bold : latin;
+    TTF_Font* font = TTF_OpenFontIndex(file.path.c_str(), size, file.index);
+    ASSERT_NE(font, nullptr);
+    if (heavy && !file.bold) {
+      TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+    }
+    std::unique_ptr<SDL_Surface, SurfaceDeleter> piece(TTF_RenderUTF8_Blended(font, shown.c_str(), SDL_Color{255, 255, 255, 255}));
+    TTF_CloseFont(font);
+    ASSERT_TRUE(piece);
+    ASSERT_EQ(block.width, piece->w);
+    for (int y = 0; y < std::min(block.height, piece->h); ++y) {
+      const auto* in = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(piece->pixels) + y * piece->pitch);
+      const Uint8* kept = block.coverage.pixels + static_cast<std::ptrdiff_t>(y) * block.coverage.pitch;
+      for (int x = 0; x < piece->w; ++x) {
+        ASSERT_EQ(kept[x], in[x] >> 24U) << "at " << x << ", " << y;
+      }
+    }
+    text.end_draw();
+  }
+}
+
 }  // namespace
 
 namespace {
