@@ -15,6 +15,13 @@
 namespace platform {
 namespace {
 
+// The pixels of `to` inside both `clip` and the frame; false for none.
+bool shown_in_frame(const SDL_Rect& to, const SDL_Rect& clip, const SDL_Surface* frame, SDL_Rect& shown) {
+  const SDL_Rect bounds{0, 0, frame->w, frame->h};
+  SDL_Rect visible{};
+  return SDL_IntersectRect(&to, &clip, &visible) == SDL_TRUE && SDL_IntersectRect(&visible, &bounds, &shown) == SDL_TRUE;
+}
+
 using pixel::div255;
 using pixel::div255_lanes;
 using pixel::kAlpha;
@@ -811,11 +818,8 @@ void blend_copy(const PicturePixels& picture, const SDL_Rect& from, SDL_Surface*
   if (mod.a == 0 || from.w <= 0 || from.h <= 0) {
     return;
   }
-  const SDL_Rect bounds{0, 0, frame->w, frame->h};
-  SDL_Rect visible{};
   SDL_Rect shown{};
-  if (SDL_IntersectRect(&to, &clip, &visible) == SDL_FALSE ||
-      SDL_IntersectRect(&visible, &bounds, &shown) == SDL_FALSE) {
+  if (!shown_in_frame(to, clip, frame, shown)) {
     return;
   }
   VisiblePieces pieces(covers, mask);
@@ -880,11 +884,8 @@ void fill_rect(SDL_Surface* frame, const SDL_Rect& to, const SDL_Rect& clip, SDL
   if (colour.a == 0) {
     return;
   }
-  const SDL_Rect bounds{0, 0, frame->w, frame->h};
-  SDL_Rect visible{};
   SDL_Rect shown{};
-  if (SDL_IntersectRect(&to, &clip, &visible) == SDL_FALSE ||
-      SDL_IntersectRect(&visible, &bounds, &shown) == SDL_FALSE) {
+  if (!shown_in_frame(to, clip, frame, shown)) {
     return;
   }
   if (colour.a == 255 && mask == nullptr) {
@@ -970,11 +971,8 @@ void blend_coverage(const CoveragePixels& coverage, SDL_Surface* frame, SDL_Poin
     return;
   }
   const SDL_Rect to{at.x, at.y, coverage.width, coverage.height};
-  const SDL_Rect bounds{0, 0, frame->w, frame->h};
-  SDL_Rect visible{};
   SDL_Rect shown{};
-  if (SDL_IntersectRect(&to, &clip, &visible) == SDL_FALSE ||
-      SDL_IntersectRect(&visible, &bounds, &shown) == SDL_FALSE) {
+  if (!shown_in_frame(to, clip, frame, shown)) {
     return;
   }
   // White modulated by the colour is the colour itself, so only the alpha varies from pixel to pixel.
