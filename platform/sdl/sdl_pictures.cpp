@@ -536,12 +536,12 @@ const SdlPictures::Picture* SdlPictures::at_size(std::string_view path, int widt
   if (same == sizes.end()) {
     Scaled& oldest = *std::min_element(sizes.begin(), sizes.end(),
                                        [](const Scaled& a, const Scaled& b) { return a.used < b.used; });
-    oldest = Scaled{width, height, true, size_asks_, {}};
+    oldest = Scaled{width, height, true, draws_, size_asks_, {}};
     return nullptr;
   }
   Scaled& scaled = *same;
   scaled.used = size_asks_;
-  if (scaled.picture.missing() && scaled.asked) {
+  if (scaled.picture.missing() && scaled.asked && scaled.first_draw != draws_) {
     const Picture& original = get(path);
     if (original.pixels.pixels == nullptr) {
       return nullptr;

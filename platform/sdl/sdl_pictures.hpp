@@ -107,8 +107,10 @@ class SdlPictures {
   /// The picture for a resource path, decoding it on first use. The reference lasts until the next call.
   const Picture& get(std::string_view path);
   /// With plain memory pictures, the picture for `path` scaled (filtered linearly) to `width` x `height`
-  /// pixels, made once that size has been asked for twice in a row, so that a picture shown at one size
-  /// frame after frame is copied pixel for pixel rather than stretched on every draw; null until then, on
+  /// pixels, made once that size has been asked for in two draws in a row, so that a picture shown at one
+  /// size frame after frame is copied pixel for pixel rather than stretched on every draw, while one whose
+  /// size changes every draw (a growing glow, painted once for each region of a draw) is never copied whole
+  /// for a single draw; null until then, on
   /// other renderers, for a missing picture and for a column; the picture itself when it has that size. The two sizes
   /// asked for last are kept per picture, so a card drawn at two sizes on one page is scaled once each.
   const Picture* at_size(std::string_view path, int width, int height);
@@ -139,8 +141,10 @@ class SdlPictures {
   struct Scaled {
     int width = 0;
     int height = 0;
-    // Whether the size has been asked for before (exact sizes: the picture is made on the second ask).
+    // Whether the size has been asked for before (exact sizes: the picture is made on an ask in a later
+    // draw than the first), and in which draw it was first asked for.
     bool asked = false;
+    std::uint64_t first_draw = 0;
     // When the size was last asked for, on a count of calls to at_size.
     std::uint64_t used = 0;
     Picture picture;

@@ -69,9 +69,12 @@ class PicturesTest : public ::testing::Test {
   std::unique_ptr<platform::SdlPictures> pictures;
 };
 
-TEST_F(PicturesTest, APictureShownAtOneSizeTwiceInARowGetsACopyAtThatSize) {
+TEST_F(PicturesTest, APictureShownAtOneSizeInTwoDrawsInARowGetsACopyAtThatSize) {
   const std::string path = "Texture/UI/halves";
   EXPECT_EQ(pictures->at_size(path, 32, 16), nullptr) << "a size asked for once may be passing";
+  EXPECT_EQ(pictures->at_size(path, 32, 16), nullptr)
+      << "asked again within the same draw (another region of it), it may still be passing";
+  pictures->end_draw();
   const platform::SdlPictures::Picture* half = pictures->at_size(path, 32, 16);
   ASSERT_NE(half, nullptr);
   EXPECT_EQ(half->width, 32);
@@ -80,8 +83,10 @@ TEST_F(PicturesTest, APictureShownAtOneSizeTwiceInARowGetsACopyAtThatSize) {
   EXPECT_EQ(rgb(*half, 2, 8), 0xFF0000U) << "the left half stays red";
   EXPECT_EQ(rgb(*half, 29, 8), 0x0000FFU) << "the right half stays blue";
   EXPECT_EQ(pictures->at_size(path, 32, 16), half) << "kept for later draws";
+  pictures->end_draw();
 
   EXPECT_EQ(pictures->at_size(path, 128, 64), nullptr) << "a new size starts over";
+  pictures->end_draw();
   const platform::SdlPictures::Picture* twice = pictures->at_size(path, 128, 64);
   ASSERT_NE(twice, nullptr);
   EXPECT_EQ(twice->width, 128);
@@ -89,8 +94,10 @@ TEST_F(PicturesTest, APictureShownAtOneSizeTwiceInARowGetsACopyAtThatSize) {
   EXPECT_EQ(rgb(*twice, 120, 3), 0x0000FFU);
   EXPECT_EQ(pictures->at_size(path, 32, 16), half) << "the size before is still kept";
   EXPECT_EQ(pictures->at_size(path, 128, 64), twice);
+  pictures->end_draw();
 
   EXPECT_EQ(pictures->at_size(path, 96, 48), nullptr) << "a third size takes the place of the one used longest ago";
+  pictures->end_draw();
   EXPECT_EQ(pictures->at_size(path, 96, 48)->width, 96);
   EXPECT_EQ(pictures->at_size(path, 128, 64), twice);
   EXPECT_EQ(pictures->at_size(path, 32, 16), nullptr) << "dropped, so it starts over";
@@ -157,6 +164,7 @@ TEST_F(PicturesTest, PicturesKeptAtTheWindowsScaleMatchSdlsLinearStretch) {
     ASSERT_NE(reduced.pixels.pixels, nullptr);
     EXPECT_EQ(reduced.opaque, !c.alpha);
     pictures->at_size(name, reduced.width, reduced.height);
+    pictures->end_draw();
     const platform::SdlPictures::Picture* stretched = pictures->at_size(name, reduced.width, reduced.height);
     ASSERT_NE(stretched, nullptr);
     int worst = 0;
@@ -189,6 +197,7 @@ TEST_F(PicturesTest, PicturesNoDrawAsksForAreDroppedAfterAWhile) {
   ASSERT_NE(pixels, nullptr);
   ASSERT_FALSE(pictures->get(closed).missing());
   pictures->at_size(closed, 20, 20);
+  pictures->end_draw();
   ASSERT_NE(pictures->at_size(closed, 20, 20), nullptr);
   pictures->end_draw();
   for (std::uint64_t draw = 0; draw < platform::SdlPictures::kKeptDraws; ++draw) {
