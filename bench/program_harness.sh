@@ -10,6 +10,9 @@
 # CPU is read in nanoseconds (/proc/PID/task/*/schedstat), so even 0.01 % is resolvable. On the X driver the X
 # server's own CPU over the same spans is shown beside it (+server). The demo host and services run as in
 # `./vpnui.sh demo`; the harness connects through the automation interface like a tap on Connect.
+# Started as root, it runs the program as the unprivileged user `nobody` (HOME in its own folder), as a
+# desktop session runs it: libX11 keeps no compose cache for root (about 8 ms of every start in an X window),
+# and a program's other per-user caches are a user's too. AS_ROOT=1 keeps the program running as root.
 #   bench/program_harness.sh [BUILD_DIR] [RUNS]
 #   SIZES="540x960 1080x1920" DRIVERS="x11 offscreen" (the defaults; x11 needs Xvfb, skipped without it)
 set -euo pipefail
@@ -25,6 +28,24 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+
+# The command the program runs under, and its environment: as `nobody` with a home of its own when the
+# harness is root.
+as_user=()
+as_env=()
+runs_as=$(id -un)
+if [ "$(id -u)" = 0 ] && [ "${AS_ROOT:-0}" != 1 ]; then
+  if id nobody >/dev/null 2>&1 && command -v setpriv >/dev/null; then
+    chmod 711 "$work"
+    mkdir -p "$work/home" && chown nobody "$work/home"
+    as_user=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups --inh-caps=-all)
+    as_env=(-u XDG_CACHE_HOME -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$work/home")
+    runs_as=nobody
+  else
+    echo "no user nobody or no setpriv: the program runs as root"
+  fi
+fi
+echo "the program runs as $runs_as"
 
 cpu_ns() { # time on a CPU of a process, summed over its threads (a GL rasteriser runs several), in nanoseconds
   cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ t += $1 } END { printf "%.0f\n", t }'
@@ -59,12 +80,13 @@ start_program() {
   local driver=$1 size=$2 env_driver start
   rm -rf "$work/data" && mkdir -p "$work/data"
   printf '{"format":"vpnui-store","version":1,"values":{"Term":true}}' >"$work/data/store.json"
+  if [ "$runs_as" = nobody ]; then chown -R nobody "$work/data"; fi
   : >"$work/log"
   rm -f "$work/in" && mkfifo "$work/in"
   env_driver=(SDL_VIDEODRIVER=offscreen)
   [ "$driver" = x11 ] && env_driver=(SDL_VIDEODRIVER=x11 DISPLAY=:97)
   start=$(date +%s%N)
-  env "${env_driver[@]}" VPNUI_WINDOW_SIZE="$size" "$program" --verbose --data-dir "$work/data" --automation stdio \
+  env "${as_env[@]}" "${env_driver[@]}" VPNUI_WINDOW_SIZE="$size" "${as_user[@]}" "$program" --verbose --data-dir "$work/data" --automation stdio \
     <"$work/in" >"$work/answers" 2>"$work/log" &
   program_pid=$!
   exec 3>"$work/in"
