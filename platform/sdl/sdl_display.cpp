@@ -400,7 +400,6 @@ class WindowDisplay final : public Display {
     if (!drawing_) {
       throw DisplayError(std::string("window frame could not be made: ") + SDL_GetError());
     }
-    send_blank_ahead();
   }
 
   WindowDisplay(const WindowDisplay&) = delete;
@@ -592,6 +591,7 @@ class WindowDisplay final : public Display {
     if (!presented_once_) {
       // Nothing of the program's is shown yet, so the server's own black loses nothing.
       clear_on_server(window_.get());
+      send_blank_ahead();
     }
     clear_to_black(window);
     auto* origin = static_cast<Uint8*>(window->pixels) + static_cast<std::ptrdiff_t>(box.y) * window->pitch +
@@ -668,12 +668,13 @@ class WindowDisplay final : public Display {
   }
 
   // The window system maps a new window surface's shared memory, and the window's part of its own
-  // screen, on the first put that reads them: about 12 ms for a 1080 x 1920 window. A put of the cleared
-  // surface from a helper takes that cost while the first frame is drawn on this thread. Until the helper
-  // is joined this thread makes no call that reaches the window system, which is not shared between
+  // screen, on the first put that reads them: about 12 ms for a 1080 x 1920 window. A put of the new
+  // surface from a helper takes that cost while this thread clears the surface and draws the first frame:
+  // the server's reads and this thread's clearing bring in the surface's pages side by side. Until the
+  // helper is joined this thread makes no call that reaches the window system, which is not shared between
   // threads. The blank put may show part of the first frame for an instant; the first present shows all.
   void send_blank_ahead() {
-    if (!frame_in_window_ || quiet_driver_) {
+    if (quiet_driver_) {
       return;
     }
     SDL_Window* window = window_.get();
