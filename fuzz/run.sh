@@ -55,6 +55,8 @@ seed() { # NAME CORPUS
       cp "$root/assets/layouts/"*.json "$root/assets/layouts/prefabs/"*.json "$corpus/" ;;
     store_fuzz)
       cp "$seeds/store/"* "$corpus/" ;;
+    striped_png_fuzz)
+      cp "$seeds/striped_png/"* "$corpus/" ;;
     *)
       echo "fuzz/run.sh: no seeds for $name" >&2 ;;
   esac

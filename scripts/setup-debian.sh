@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   ca-certificates git cmake ninja-build g++ pkg-config
-  libsdl2-dev libsdl2-ttf-dev libx11-dev libpng-dev libjpeg-dev
+  libsdl2-dev libsdl2-ttf-dev libx11-dev libpng-dev zlib1g-dev libjpeg-dev
   libsimdjson-dev libcurl4-openssl-dev libssl-dev openssl libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libfontconfig-dev fontconfig fonts-noto-core fonts-wqy-microhei

@@ -12,13 +12,16 @@
 #include <filesystem>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "engine/core/bounded_file.hpp"
 #include "platform/sdl/picture_codec.hpp"
+#include "platform/sdl/striped_png.hpp"
 
 namespace platform {
 namespace {
@@ -372,12 +375,37 @@ OwnPixels read_plain_rows(PngRows& rows, std::string& fault) {
   return made;
 }
 
+// Threads a striped picture is inflated on: a few stripes each at 1080 x 1920, more only contend.
+constexpr unsigned kStripeThreads = 4;
+
+// The picture a striped PNG kept at its own size holds, inflated on several threads; no memory when the
+// file is no such PNG or its stripes are broken (the general decoder then reads it, and reports any fault
+// of its own), or, `fault` saying so, when there is no memory for it.
+OwnPixels read_striped(const std::string& bytes, float factor, std::string& fault) {
+  const std::optional<StripedPng> png = find_stripes(bytes);
+  if (!png || kept_size(png->width, factor) != png->width || kept_size(png->height, factor) != png->height) {
+    return {};
+  }
+  OwnPixels made = allocate(png->width, png->height, true, fault);
+  if (!made.memory) {
+    return {};
+  }
+  const unsigned threads = std::min(kStripeThreads, std::max(1U, std::thread::hardware_concurrency()));
+  if (!decode_stripes(*png, made.memory.get(), static_cast<std::size_t>(made.width), threads)) {
+    return {};
+  }
+  return made;
+}
+
 // A picture file's bytes as a picture kept at `factor` of the file's size (never above it), in
 // `opaque_format` when every pixel is opaque, else ARGB8888. A plain RGB file kept at its own size is
 // read row by row straight into the picture, with no decoded copy (6 MiB for a background at 1080 x
 // 1920) beside it. No memory when the bytes cannot be decoded, `fault` saying why.
 OwnPixels make_pixels(const std::string& bytes, float factor, Uint32 opaque_format, std::string& fault) {
   if (opaque_format == SDL_PIXELFORMAT_RGB888) {
+    if (OwnPixels striped = read_striped(bytes, factor, fault); striped.memory || !fault.empty()) {
+      return striped;
+    }
     PngRows rows(bytes);
     if (rows.plain_rgb() && kept_size(rows.width(), factor) == rows.width() &&
         kept_size(rows.height(), factor) == rows.height()) {

@@ -1,17 +1,27 @@
 // Rewrites a PNG in place with its rows unfiltered and deflated at the highest level. The program decodes
 // such a file in well under the time of the filtered rows rsvg-convert writes (undoing the filters costs
 // more than inflating the bytes they save), and for smooth art the file is often smaller as well. The
-// pixels stay as they were: 8-bit RGB, or RGBA where the picture has alpha.
+// pixels stay as they were: 8-bit RGB, or RGBA where the picture has alpha. An opaque picture of at least
+// two stripes' rows is written striped (platform/sdl/striped_png.hpp), so that the program inflates it on
+// several threads; not one whose every row is one colour, which the program keeps as a single column.
 //   vpnui_repack_png <file.png>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "platform/sdl/striped_png.hpp"
+
 namespace {
+
+// Rows a stripe holds: a full-screen background at 1080 x 1920 makes 15 stripes, enough for every thread
+// the program inflates them on to finish at about the same time.
+constexpr int kStripeRows = 128;
 
 struct Picture {
   png_uint_32 width = 0;
@@ -80,6 +90,38 @@ void write_picture(const std::string& file, const Picture& picture) {
   png_destroy_write_struct(&png, &info);
 }
 
+bool rows_each_one_colour(const Picture& picture) {
+  const std::size_t stride = static_cast<std::size_t>(picture.width) * 3;
+  for (png_uint_32 y = 0; y < picture.height; ++y) {
+    const png_byte* row = picture.pixels.data() + y * stride;
+    for (std::size_t x = 3; x < stride; x += 3) {
+      if (!std::equal(row, row + 3, row + x)) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+void write_striped(const std::string& file, const Picture& picture) {
+  const std::string bytes = platform::write_striped_png(static_cast<int>(picture.width), static_cast<int>(picture.height),
+                                                        picture.pixels.data(), kStripeRows);
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) {
+    throw std::runtime_error(file + ": cannot be written");
+  }
+}
+
+void repack(const std::string& file) {
+  const Picture picture = read_picture(file);
+  if (!picture.alpha && picture.height >= 2 * kStripeRows && picture.width <= platform::kMaxStripedSide &&
+      picture.height <= platform::kMaxStripedSide && !rows_each_one_colour(picture)) {
+    write_striped(file, picture);
+  } else {
+    write_picture(file, picture);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,7 +130,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   try {
-    write_picture(argv[1], read_picture(argv[1]));
+    repack(argv[1]);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "vpnui_repack_png: %s\n", e.what());
     return 1;
