@@ -249,6 +249,35 @@ template <bool kFiltered, class M>
   return x;
 }
 
+// Eight neighbouring frame columns of a picture grown along x (no more than one picture column a frame
+// column) sample nine neighbouring picture pixels at most: where their eight left neighbours lie from
+// `base`, and their weights as the unpacked halves take them (columns 0, 1, 4, 5 low; 2, 3, 6, 7 high).
+struct alignas(32) GrownGroup {
+  std::array<Sint32, 8> offsets{};
+  std::array<Sint16, 16> low_weights{};
+  std::array<Sint16, 16> high_weights{};
+  int base = 0;
+};
+
+// filter_row for a grown picture from a column that starts a group: two loads and a permute fetch each
+// group's pairs, where filter_row loads every pair on its own.
+[[gnu::target("avx2")]] std::size_t filter_grown_row(const Uint32* in, const GrownGroup* groups, Uint32* out,
+                                                      std::size_t x, std::size_t count) {
+  const __m256i zero = _mm256_setzero_si256();
+  for (; x + 8 <= count; x += 8) {
+    const GrownGroup& g = groups[x / 8];
+    const __m256i at = _mm256_load_si256(reinterpret_cast<const __m256i*>(g.offsets.data()));
+    const __m256i a = _mm256_permutevar8x32_epi32(load8(in + g.base), at);
+    const __m256i b = _mm256_permutevar8x32_epi32(load8(in + g.base + 1), at);
+    const __m256i w_low = _mm256_load_si256(reinterpret_cast<const __m256i*>(g.low_weights.data()));
+    const __m256i w_high = _mm256_load_si256(reinterpret_cast<const __m256i*>(g.high_weights.data()));
+    const __m256i low = lerp16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b, zero), w_low);
+    const __m256i high = lerp16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b, zero), w_high);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_packus_epi16(low, high));
+  }
+  return x;
+}
+
 }  // namespace wide
 #endif
 
@@ -400,7 +429,8 @@ Uint32* row_of(SDL_Surface* s, int y) {
 // (a row's pieces beside a cover). `columns` sample the picture columns [first, first + count).
 class FilteredRows {
  public:
-  FilteredRows(const PicturePixels& picture, const std::vector<Tap>& columns, int first, int count)
+  /// `grown`: no frame column samples more than one picture column past the one before it.
+  FilteredRows(const PicturePixels& picture, const std::vector<Tap>& columns, int first, int count, bool grown)
       : picture_(picture), columns_(columns) {
     for (Row& r : rows_) {
       r.pixels.resize(columns.size());
@@ -417,6 +447,13 @@ class FilteredRows {
       pairs_.push_back(last ? t.near - 1 : t.near);
       weights_.insert(weights_.end(), 4, static_cast<Sint16>(last ? 128U : t.weight));
     }
+#endif
+#ifdef VPNUI_WIDE_ROWS
+    if (grown && paired_ && picture.width >= 9 && wide::wanted && wide::supported()) {
+      group_grown(picture.width);
+    }
+#else
+    static_cast<void>(grown);
 #endif
   }
 
@@ -449,6 +486,13 @@ class FilteredRows {
 
   // Filters the columns of [begin, end) that `r` lacks.
   void fill(Row& r, int begin, int end) const {
+#ifdef VPNUI_WIDE_ROWS
+    // Whole groups of a grown picture's columns, so that no piece filters its ends a pixel at a time.
+    if (!grown_.empty()) {
+      begin -= begin % 8;
+      end = std::min(static_cast<int>(columns_.size()), end + (8 - end % 8) % 8);
+    }
+#endif
     for (const RowSpan& d : r.done) {
       if (d.begin <= begin && end <= d.end) {
         return;
@@ -494,7 +538,12 @@ class FilteredRows {
     const auto count = static_cast<std::size_t>(end);
     auto x = static_cast<std::size_t>(begin);
 #ifdef VPNUI_WIDE_ROWS
-    if (paired_ && wide::wanted && wide::supported()) {
+    if (!grown_.empty()) {
+      for (; x < count && x % 8 != 0; ++x) {
+        out[x] = lerp(in[columns_[x].near], in[columns_[x].far], columns_[x].weight);
+      }
+      x = wide::filter_grown_row(in, grown_.data(), out, x, count);
+    } else if (paired_ && wide::wanted && wide::supported()) {
       x = wide::filter_row(in, pairs_.data(), weights_.data(), out, x, count);
     }
 #endif
@@ -528,6 +577,26 @@ class FilteredRows {
   }
 #endif
 
+#ifdef VPNUI_WIDE_ROWS
+  // The groups of eight columns from the first, each within nine picture pixels: the pairs from the
+  // group's first left neighbour on, moved left where nine pixels would pass the row's end.
+  void group_grown(int width) {
+    grown_.resize(columns_.size() / 8);
+    for (std::size_t g = 0; g < grown_.size(); ++g) {
+      wide::GrownGroup& group = grown_[g];
+      group.base = std::min(pairs_[g * 8], width - 9);
+      for (std::size_t i = 0; i < 8; ++i) {
+        group.offsets[i] = pairs_[g * 8 + i] - group.base;
+      }
+      for (std::size_t i = 0; i < 4; ++i) {
+        const std::size_t low = g * 8 + (i < 2 ? i : i + 2);
+        std::fill_n(group.low_weights.begin() + static_cast<std::ptrdiff_t>(i * 4), 4, weights_[low * 4]);
+        std::fill_n(group.high_weights.begin() + static_cast<std::ptrdiff_t>(i * 4), 4, weights_[(low + 2) * 4]);
+      }
+    }
+  }
+#endif
+
   const PicturePixels& picture_;
   const std::vector<Tap>& columns_;
 #ifdef __SSE2__
@@ -535,6 +604,9 @@ class FilteredRows {
   bool paired_ = false;
   std::vector<int> pairs_;
   std::vector<Sint16> weights_;
+#endif
+#ifdef VPNUI_WIDE_ROWS
+  std::vector<wide::GrownGroup> grown_;
 #endif
   std::array<Row, 2> rows_;
   unsigned clock_ = 0;
@@ -717,7 +789,7 @@ void copy_scaled(const PicturePixels& picture, const SDL_Rect& from, SDL_Surface
   const std::vector<Tap> rows = taps(from.y, from.h, to.h, shown.y - to.y, shown.h);
   const bool plain = copies(picture, mod);
   const Uint32 fill = picture.opaque ? kAlpha : 0U;
-  FilteredRows filtered(picture, columns, from.x, from.w);
+  FilteredRows filtered(picture, columns, from.x, from.w, from.w <= to.w);
   const ColumnReach reach(columns, from.x, from.w);
   for (int y = 0; y < shown.h; ++y) {
     const Tap& row = rows[static_cast<std::size_t>(y)];

@@ -559,16 +559,27 @@ const SdlPictures::Picture* SdlPictures::at_size(std::string_view path, int widt
   }
   ScaledSizes& sizes = scaled_[std::string(path)];
   ++size_asks_;
-  const auto same = std::find_if(sizes.begin(), sizes.end(),
+  const auto same = std::find_if(sizes.sizes.begin(), sizes.sizes.end(),
                                  [&](const Scaled& s) { return s.width == width && s.height == height; });
-  if (same == sizes.end()) {
-    Scaled& oldest = *std::min_element(sizes.begin(), sizes.end(),
+  if (same == sizes.sizes.end()) {
+    Scaled& oldest = *std::min_element(sizes.sizes.begin(), sizes.sizes.end(),
                                        [](const Scaled& a, const Scaled& b) { return a.used < b.used; });
-    oldest = Scaled{width, height, true, draws_, size_asks_, {}};
+    if (oldest.width != 0 && oldest.last_draw + kSteadyDraws > draws_) {
+      // More sizes than are kept, each soon given up for the next: copies would each serve a draw or two.
+      sizes.changing_until = draws_ + kSteadyDraws;
+      for (Scaled& s : sizes.sizes) {
+        s.picture = {};
+      }
+    }
+    oldest = Scaled{width, height, true, draws_, size_asks_, draws_, {}};
     return nullptr;
   }
   Scaled& scaled = *same;
   scaled.used = size_asks_;
+  scaled.last_draw = draws_;
+  if (draws_ < sizes.changing_until) {
+    return nullptr;
+  }
   if (scaled.picture.missing() && scaled.asked && scaled.first_draw != draws_) {
     const Picture& original = get(path);
     if (original.pixels.pixels == nullptr) {
@@ -580,11 +591,7 @@ const SdlPictures::Picture* SdlPictures::at_size(std::string_view path, int widt
   return scaled.picture.missing() ? nullptr : &scaled.picture;
 }
 
-void SdlPictures::drop(ScaledSizes& sizes) {
-  for (Scaled& scaled : sizes) {
-    scaled = Scaled{};
-  }
-}
+void SdlPictures::drop(ScaledSizes& sizes) { sizes = ScaledSizes{}; }
 
 SdlPictures::Picture SdlPictures::scale_picture(const Picture& original, int width, int height) {
   const Uint32 format = original.opaque ? opaque_format_ : static_cast<Uint32>(SDL_PIXELFORMAT_ARGB8888);

@@ -103,6 +103,8 @@ class SdlPictures {
   /// Draws a picture outlives the last one that asked for it: a picture shown again soon after (a page
   /// sliding back, the state of a button changing back) is not decoded again.
   static constexpr std::uint64_t kKeptDraws = 120;
+  /// Draws without a new size after which a picture that was changing size is taken to be still again.
+  static constexpr std::uint64_t kSteadyDraws = 30;
 
   /// The picture for a resource path, decoding it on first use. The reference lasts until the next call.
   const Picture& get(std::string_view path);
@@ -112,7 +114,10 @@ class SdlPictures {
   /// size changes every draw (a growing glow, painted once for each region of a draw) is never copied whole
   /// for a single draw; null until then, on
   /// other renderers, for a missing picture and for a column; the picture itself when it has that size. The two sizes
-  /// asked for last are kept per picture, so a card drawn at two sizes on one page is scaled once each.
+  /// asked for last are kept per picture, so a card drawn at two sizes on one page is scaled once each. A picture
+  /// asked for at a size beyond those two while both were asked for in the last kSteadyDraws draws is changing size
+  /// (a glow growing in steps, its still frames repainted under a changed label): its copies are dropped and none
+  /// is made until it has met no new size for kSteadyDraws draws, since each would serve a draw or two at most.
   const Picture* at_size(std::string_view path, int width, int height);
   /// The wholly opaque run of each row of the picture for `path` (opaque_spans), worked out on the first
   /// ask; empty for a missing picture and on other renderers. The reference lasts until the next call.
@@ -145,12 +150,17 @@ class SdlPictures {
     // draw than the first), and in which draw it was first asked for.
     bool asked = false;
     std::uint64_t first_draw = 0;
-    // When the size was last asked for, on a count of calls to at_size.
+    // When the size was last asked for, on a count of calls to at_size, and in which draw.
     std::uint64_t used = 0;
+    std::uint64_t last_draw = 0;
     Picture picture;
   };
   static constexpr std::size_t kSizesKept = 2;
-  using ScaledSizes = std::array<Scaled, kSizesKept>;
+  struct ScaledSizes {
+    std::array<Scaled, kSizesKept> sizes;
+    // Until this draw the picture's size is changing (a growing glow), so no copy is made or kept.
+    std::uint64_t changing_until = 0;
+  };
   static void drop(ScaledSizes& sizes);
 
   SDL_Renderer* renderer_;

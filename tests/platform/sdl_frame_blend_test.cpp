@@ -631,3 +631,81 @@ TEST(FrameBlend, DrawsPaintedBandByBandGiveThePixelsOfWholeDraws) {
 }
 
 }  // namespace
+
+namespace {
+
+// A growing picture (a glow whose size changes every frame) is sampled straight from its one kept source as
+// it is blended, eight frame pixels at a time where the processor can: over a table of sizes, from one pixel
+// larger to half as large again, parts and the frame's edges included, with a cover cutting rows into pieces
+// that start anywhere, it stays within a small bound of a copy stretched by SDL at that size and blended
+// unscaled, and gives exactly the pixels of the four-at-a-time rows.
+TEST(FrameBlend, AGrowingPictureSampledAsItIsBlendedStaysNearItsStretchedCopy) {
+  ASSERT_EQ(SDL_InitSubSystem(0), 0);
+  // Soft enough to be a glow (alpha and colour change by a few steps a pixel), with a clear rim.
+  const auto glow_pixel = [](int x, int y, int w, int h) {
+    const double dx = (x + 0.5) / w - 0.5;
+    const double dy = (y + 0.5) / h - 0.5;
+    const double d = std::sqrt(dx * dx + dy * dy) * 2.0;
+    const auto a = static_cast<Uint32>(std::clamp(255.0 * (1.0 - d), 0.0, 255.0));
+    return (a << 24U) | (static_cast<Uint32>(x * 3 % 256) << 16U) | (static_cast<Uint32>(200 - y % 100) << 8U) | 90U;
+  };
+  struct Case {
+    const char* name;
+    int width;
+    int height;
+    SDL_Rect from;
+    SDL_Rect to;
+    SDL_Color mod;
+  };
+  const Case cases[] = {
+      {"one pixel larger", 160, 160, {0, 0, 160, 160}, {40, 40, 161, 161}, {255, 255, 255, 200}},
+      {"a few pixels larger", 150, 150, {0, 0, 150, 150}, {20, 30, 157, 155}, {255, 255, 255, 255}},
+      {"a third larger, tinted and faded", 120, 120, {0, 0, 120, 120}, {30, 20, 160, 160}, {120, 255, 90, 140}},
+      {"half as large again", 180, 180, {0, 0, 180, 180}, {15, 15, 270, 270}, {255, 255, 255, 90}},
+      {"cut by every edge of the frame", 200, 200, {0, 0, 200, 200}, {-7, -9, 301, 307}, {255, 255, 255, 160}},
+      {"a part of the picture", 200, 160, {13, 7, 150, 121}, {60, 50, 211, 170}, {255, 255, 255, 230}},
+      {"wider only", 140, 140, {0, 0, 140, 140}, {30, 30, 199, 140}, {255, 255, 255, 128}},
+      {"narrower than a group of pixels", 6, 40, {0, 0, 6, 40}, {100, 100, 19, 60}, {255, 255, 255, 255}},
+  };
+  // A cover whose rows hide a middle run of ever other width, so pieces begin and end at every column.
+  platform::Cover cover{{90, 80, 120, 140}, {}};
+  for (int row = 0; row < cover.at.h; ++row) {
+    cover.spans.push_back(row % 11 == 0 ? platform::RowSpan{} : platform::RowSpan{30 + row % 13, 70 + row % 17});
+  }
+  const SDL_Rect whole{0, 0, kFrame, kFrame};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Uint32> pixels(static_cast<std::size_t>(c.width * c.height));
+    for (int y = 0; y < c.height; ++y) {
+      for (int x = 0; x < c.width; ++x) {
+        pixels[static_cast<std::size_t>(y * c.width + x)] = glow_pixel(x, y, c.width, c.height);
+      }
+    }
+    const platform::PicturePixels picture{pixels.data(), c.width * 4, c.width, c.height, false};
+    Surface source(SDL_CreateRGBSurfaceWithFormatFrom(pixels.data(), c.width, c.height, 32, c.width * 4,
+                                                      SDL_PIXELFORMAT_ARGB8888));
+    Surface stretched(SDL_CreateRGBSurfaceWithFormat(0, c.to.w, c.to.h, 32, SDL_PIXELFORMAT_ARGB8888));
+    ASSERT_EQ(SDL_SoftStretchLinear(source.get(), &c.from, stretched.get(), nullptr), 0) << SDL_GetError();
+    const platform::PicturePixels copy{static_cast<const Uint32*>(stretched->pixels), stretched->pitch, c.to.w, c.to.h,
+                                       false};
+    Surface by_copy = frame_with_noise();
+    platform::blend_copy(copy, {0, 0, c.to.w, c.to.h}, by_copy.get(), c.to, whole, c.mod, std::span(&cover, 1));
+    Surface wide = frame_with_noise();
+    const bool eight = platform::set_wide_rows(true);
+    platform::blend_copy(picture, c.from, wide.get(), c.to, whole, c.mod, std::span(&cover, 1));
+    platform::set_wide_rows(false);
+    Surface narrow = frame_with_noise();
+    platform::blend_copy(picture, c.from, narrow.get(), c.to, whole, c.mod, std::span(&cover, 1));
+    platform::set_wide_rows(true);
+
+    const Surface before = frame_with_noise();
+    const Comparison against_copy = compare(by_copy.get(), wide.get(), before.get(), whole);
+    EXPECT_LE(against_copy.worst, 2) << "against the stretched copy";
+    EXPECT_GT(differing(wide.get(), before.get()), 0) << "the draw changed the frame";
+    if (eight) {
+      EXPECT_EQ(differing(wide.get(), narrow.get()), 0) << "eight at a time against four at a time";
+    }
+  }
+}
+
+}  // namespace

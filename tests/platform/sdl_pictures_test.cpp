@@ -96,7 +96,11 @@ TEST_F(PicturesTest, APictureShownAtOneSizeInTwoDrawsInARowGetsACopyAtThatSize) 
   EXPECT_EQ(pictures->at_size(path, 128, 64), twice);
   pictures->end_draw();
 
-  EXPECT_EQ(pictures->at_size(path, 96, 48), nullptr) << "a third size takes the place of the one used longest ago";
+  for (std::uint64_t i = 0; i < platform::SdlPictures::kSteadyDraws; ++i) {
+    pictures->end_draw();
+  }
+  EXPECT_EQ(pictures->at_size(path, 96, 48), nullptr)
+      << "a third size, long after the others were asked for, takes the place of the one used longest ago";
   pictures->end_draw();
   EXPECT_EQ(pictures->at_size(path, 96, 48)->width, 96);
   EXPECT_EQ(pictures->at_size(path, 128, 64), twice);
@@ -107,6 +111,33 @@ TEST_F(PicturesTest, APictureShownAtOneSizeInTwoDrawsInARowGetsACopyAtThatSize) 
 
   pictures->evict_all();
   EXPECT_EQ(pictures->at_size(path, 128, 64), nullptr) << "eviction drops the copies too";
+}
+
+// A glow that grows in steps meets a new size every draw or two; its still frames are repainted at the same
+// size where a label changes. A copy per size would be made for a draw or two and hold megabytes.
+TEST_F(PicturesTest, APictureWhoseSizeKeepsChangingGetsNoCopyUntilItIsStillAgain) {
+  const std::string path = "Texture/UI/halves";
+  const auto draw_at = [&](int width) {
+    pictures->end_draw();
+    return pictures->at_size(path, width, width / 2);
+  };
+  draw_at(80);
+  ASSERT_NE(draw_at(80), nullptr) << "still for two draws: copied";
+  draw_at(84);
+  ASSERT_NE(draw_at(84), nullptr) << "a second size is kept beside the first";
+  EXPECT_EQ(draw_at(88), nullptr) << "a third size while both others are in use";
+  EXPECT_EQ(draw_at(88), nullptr) << "changing size: no copy, even at a size asked for in two draws in a row";
+  EXPECT_EQ(draw_at(84), nullptr) << "the copies made before are dropped";
+  for (int width = 90; width < 150; width += 2) {
+    EXPECT_EQ(draw_at(width), nullptr) << width;
+    EXPECT_EQ(draw_at(width), nullptr) << width;
+  }
+  for (std::uint64_t i = 0; i < platform::SdlPictures::kSteadyDraws; ++i) {
+    EXPECT_EQ(draw_at(150), nullptr) << "the draw " << i << " after its last new size";
+  }
+  const platform::SdlPictures::Picture* still = draw_at(150);
+  ASSERT_NE(still, nullptr) << "no new size for as many draws as it takes: copied again";
+  EXPECT_EQ(still->width, 150);
 }
 
 TEST_F(PicturesTest, BelowFullScalePicturesAreKeptAtTheWindowsScale) {
