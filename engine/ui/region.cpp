@@ -15,7 +15,10 @@ struct Span {
 // both sides, so a rectangle begun at or above a band and not ended by it covers the whole band.
 class Sweep {
  public:
-  explicit Sweep(std::span<const ScreenRect> rects) {
+  void reset(std::span<const ScreenRect> rects) {
+    rects_.clear();
+    active_.clear();
+    next_ = 0;
     for (const ScreenRect& r : rects) {
       if (!r.empty()) {
         rects_.push_back(r);
@@ -83,11 +86,28 @@ void combine_spans(const std::vector<Span>& a, const std::vector<Span>& b, Keep 
   }
 }
 
-// The banded rectangles of the set where `keep(in a, in b)` holds.
-template <class Keep>
-std::vector<ScreenRect> combine(std::span<const ScreenRect> a, std::span<const ScreenRect> b, Keep keep) {
+// The lists one combine works in, kept from call to call: damage is worked out many times a frame, and
+// each call would otherwise allocate about ten lists.
+struct Scratch {
   std::vector<float> ys;
-  ys.reserve(2 * (a.size() + b.size()));
+  Sweep sweep_a;
+  Sweep sweep_b;
+  std::vector<Span> in_a;
+  std::vector<Span> in_b;
+  std::vector<Span> spans;
+  std::vector<float> edges;
+  std::vector<Span> previous;
+  std::vector<ScreenRect> out;
+};
+
+// The banded rectangles of the set where `keep(in a, in b)` holds, in a list that lasts until the next call.
+template <class Keep>
+const std::vector<ScreenRect>& combine(std::span<const ScreenRect> a, std::span<const ScreenRect> b, Keep keep) {
+  thread_local Scratch scratch;
+  auto& [ys, sweep_a, sweep_b, in_a, in_b, spans, edges, previous, out] = scratch;
+  ys.clear();
+  previous.clear();
+  out.clear();
   for (const auto* side : {&a, &b}) {
     for (const ScreenRect& r : *side) {
       if (!r.empty()) {
@@ -97,14 +117,8 @@ std::vector<ScreenRect> combine(std::span<const ScreenRect> a, std::span<const S
   }
   std::sort(ys.begin(), ys.end());
   ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
-  Sweep sweep_a(a);
-  Sweep sweep_b(b);
-  std::vector<ScreenRect> out;
-  std::vector<Span> in_a;
-  std::vector<Span> in_b;
-  std::vector<Span> spans;
-  std::vector<float> edges;
-  std::vector<Span> previous;
+  sweep_a.reset(a);
+  sweep_b.reset(b);
   std::size_t previous_start = 0;
   for (std::size_t i = 0; i + 1 < ys.size(); ++i) {
     const float top = ys[i];
@@ -150,14 +164,14 @@ void Region::unite(const Region& other) {
     rects_ = other.rects_;
     return;
   }
-  rects_ = combine(rects_, other.rects_, [](bool a, bool b) { return a || b; });
+  assign(combine(rects_, other.rects_, [](bool a, bool b) { return a || b; }));
 }
 
 void Region::subtract(const Region& other) {
   if (empty() || other.empty() || !bounds().intersects(other.bounds())) {
     return;
   }
-  rects_ = combine(rects_, other.rects_, [](bool a, bool b) { return a && !b; });
+  assign(combine(rects_, other.rects_, [](bool a, bool b) { return a && !b; }));
 }
 
 void Region::intersect(const ScreenRect& rect) {
@@ -166,8 +180,10 @@ void Region::intersect(const ScreenRect& rect) {
     return;
   }
   const ScreenRect cut[] = {rect};
-  rects_ = combine(rects_, cut, [](bool a, bool b) { return a && b; });
+  assign(combine(rects_, cut, [](bool a, bool b) { return a && b; }));
 }
+
+void Region::assign(const std::vector<ScreenRect>& rects) { rects_.assign(rects.begin(), rects.end()); }
 
 ScreenRect Region::bounds() const {
   ScreenRect all;

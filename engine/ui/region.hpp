@@ -33,6 +33,9 @@ class Region {
   friend bool operator==(const Region&, const Region&) = default;
 
  private:
+  /// Takes `rects` into the set's own list, whose room is kept.
+  void assign(const std::vector<ScreenRect>& rects);
+
   std::vector<ScreenRect> rects_;
 };
 
