@@ -82,6 +82,14 @@ class PictureBlend {
   SDL_Color mod_;
 };
 
+// A row blended over a picture drawn under it in the same pass, rather than over the frame, gives the
+// pixels it leaves alone the picture's.
+[[gnu::always_inline]] inline void keep_under(const Uint32* under, Uint32* out, int x, int count) {
+  if (under != out) {
+    std::memcpy(out + x, under + x, static_cast<std::size_t>(count) * sizeof(Uint32));
+  }
+}
+
 #ifdef __SSE2__
 // Pixels widened to 16 bits a channel, two to a register.
 template <class M>
@@ -91,10 +99,10 @@ class Blend4 {
       : alpha_mod_(_mm_set1_epi16(static_cast<short>(mod.a))),
         colour_mod_(_mm_set_epi16(255, mod.r, mod.g, mod.b, 255, mod.r, mod.g, mod.b)) {}
 
-  /// Blends four widened pixels (`low`: the first two) over the four frame pixels at `out`.
-  [[gnu::always_inline]] void over(__m128i low, __m128i high, Uint32* out) const {
+  /// Blends four widened pixels (`low`: the first two) over the four pixels at `under` into `out`.
+  [[gnu::always_inline]] void over(__m128i low, __m128i high, const Uint32* under, Uint32* out) const {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+    const __m128i dst = _mm_loadu_si128(reinterpret_cast<const __m128i*>(under));
     const __m128i result =
         _mm_packus_epi16(over2(low, _mm_unpacklo_epi8(dst, zero)), over2(high, _mm_unpackhi_epi8(dst, zero)));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_and_si128(result, _mm_set1_epi32(0x00FFFFFF)));
@@ -178,8 +186,8 @@ template <class M>
 
 // blend_row_as for the first whole eights of `count`; returns how many pixels it did.
 template <bool kFiltered, class M>
-[[gnu::target("avx2")]] int blend_row(const Uint32* in, const Uint32* toward, Uint32 weight, Uint32 fill, Uint32* out,
-                                      int count, SDL_Color mod) {
+[[gnu::target("avx2")]] int blend_row(const Uint32* in, const Uint32* toward, Uint32 weight, Uint32 fill,
+                                      const Uint32* under, Uint32* out, int count, SDL_Color mod) {
   const __m256i zero = _mm256_setzero_si256();
   const __m256i fill8 = _mm256_set1_epi32(static_cast<int>(fill));
   const __m256i w = _mm256_set1_epi16(static_cast<short>(weight));
@@ -197,18 +205,20 @@ template <bool kFiltered, class M>
     if constexpr (kFiltered) {
       const __m256i b8 = _mm256_or_si256(load8(toward + x), fill8);
       if (all_clear(_mm256_or_si256(a, b8))) {
+        keep_under(under, out, x, 8);
         continue;
       }
       low = lerp16(_mm256_unpacklo_epi8(a, zero), _mm256_unpacklo_epi8(b8, zero), w);
       high = lerp16(_mm256_unpackhi_epi8(a, zero), _mm256_unpackhi_epi8(b8, zero), w);
     } else {
       if (all_clear(a)) {
+        keep_under(under, out, x, 8);
         continue;
       }
       low = _mm256_unpacklo_epi8(a, zero);
       high = _mm256_unpackhi_epi8(a, zero);
     }
-    const __m256i dst = load8(out + x);
+    const __m256i dst = load8(under + x);
     const __m256i result =
         _mm256_packus_epi16(over2<M>(low, _mm256_unpacklo_epi8(dst, zero), alpha_mod, colour_mod),
                             over2<M>(high, _mm256_unpackhi_epi8(dst, zero), alpha_mod, colour_mod));
@@ -281,15 +291,16 @@ struct alignas(32) GrownGroup {
 }  // namespace wide
 #endif
 
-// Blends `count` pixels of `in` over `out`, each first filtered `weight`/128 of the way to `toward`
-// (unless `kFiltered` is false, when `weight` is 0 and `toward` is `in`).
+// Blends `count` pixels of `in` over `under` into `out` (`under` is `out` but for a picture drawn under in
+// the same pass), each first filtered `weight`/128 of the way to `toward` (unless `kFiltered` is false, when
+// `weight` is 0 and `toward` is `in`).
 template <bool kFiltered, class M>
-void blend_row_as(const Uint32* in, const Uint32* toward, Uint32 weight, Uint32 fill, Uint32* out, int count,
-                  SDL_Color mod) {
+void blend_row_as(const Uint32* in, const Uint32* toward, Uint32 weight, Uint32 fill, const Uint32* under, Uint32* out,
+                  int count, SDL_Color mod) {
   int x = 0;
 #ifdef VPNUI_WIDE_ROWS
   if (wide::wanted && wide::supported()) {
-    x = wide::blend_row<kFiltered, M>(in, toward, weight, fill, out, count, mod);
+    x = wide::blend_row<kFiltered, M>(in, toward, weight, fill, under, out, count, mod);
   }
 #endif
 #ifdef __SSE2__
@@ -303,15 +314,17 @@ void blend_row_as(const Uint32* in, const Uint32* toward, Uint32 weight, Uint32 
       const __m128i b = _mm_or_si128(load4(toward + x), fill4);
       // Wholly transparent stretches are most of a soft ring or glow.
       if (all_clear(_mm_or_si128(a, b))) {
+        keep_under(under, out, x, 4);
         continue;
       }
       blend4.over(pixel::lerp16(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), w),
-                  pixel::lerp16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), w), out + x);
+                  pixel::lerp16(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), w), under + x, out + x);
     } else {
       if (all_clear(a)) {
+        keep_under(under, out, x, 4);
         continue;
       }
-      blend4.over(_mm_unpacklo_epi8(a, zero), _mm_unpackhi_epi8(a, zero), out + x);
+      blend4.over(_mm_unpacklo_epi8(a, zero), _mm_unpackhi_epi8(a, zero), under + x, out + x);
     }
   }
 #endif
@@ -319,35 +332,37 @@ void blend_row_as(const Uint32* in, const Uint32* toward, Uint32 weight, Uint32 
   for (; x < count; ++x) {
     const Uint32 a = in[x] | fill;
     const Uint32 b = toward[x] | fill;
+    Uint32 dst = under[x];
     if (((a | b) & kAlpha) != 0) {
-      blend.over(kFiltered ? lerp(a, b, weight) : a, out[x]);
+      blend.over(kFiltered ? lerp(a, b, weight) : a, dst);
     }
+    out[x] = dst;
   }
 }
 
 template <bool kFiltered>
-void blend_row_filtered(const Uint32* in, const Uint32* toward, Uint32 weight, Uint32 fill, Uint32* out, int count,
-                        SDL_Color mod) {
+void blend_row_filtered(const Uint32* in, const Uint32* toward, Uint32 weight, Uint32 fill, const Uint32* under,
+                        Uint32* out, int count, SDL_Color mod) {
   const bool faded = mod.a != 255;
   const bool tinted = mod.r != 255 || mod.g != 255 || mod.b != 255;
   if (faded && tinted) {
-    blend_row_as<kFiltered, Modulation<true, true>>(in, toward, weight, fill, out, count, mod);
+    blend_row_as<kFiltered, Modulation<true, true>>(in, toward, weight, fill, under, out, count, mod);
   } else if (faded) {
-    blend_row_as<kFiltered, Modulation<true, false>>(in, toward, weight, fill, out, count, mod);
+    blend_row_as<kFiltered, Modulation<true, false>>(in, toward, weight, fill, under, out, count, mod);
   } else if (tinted) {
-    blend_row_as<kFiltered, Modulation<false, true>>(in, toward, weight, fill, out, count, mod);
+    blend_row_as<kFiltered, Modulation<false, true>>(in, toward, weight, fill, under, out, count, mod);
   } else {
-    blend_row_as<kFiltered, Modulation<false, false>>(in, toward, weight, fill, out, count, mod);
+    blend_row_as<kFiltered, Modulation<false, false>>(in, toward, weight, fill, under, out, count, mod);
   }
 }
 
-// Blends `count` pixels of `in` over `out`, each first filtered `weight`/128 of the way to `toward`.
-void blend_row(const Uint32* in, const Uint32* toward, Uint32 weight, Uint32 fill, Uint32* out, int count,
-               SDL_Color mod) {
+// Blends `count` pixels of `in` over `under` into `out`, each first filtered `weight`/128 of the way to `toward`.
+void blend_row(const Uint32* in, const Uint32* toward, Uint32 weight, Uint32 fill, const Uint32* under, Uint32* out,
+               int count, SDL_Color mod) {
   if (weight == 0) {
-    blend_row_filtered<false>(in, in, 0, fill, out, count, mod);
+    blend_row_filtered<false>(in, in, 0, fill, under, out, count, mod);
   } else {
-    blend_row_filtered<true>(in, toward, weight, fill, out, count, mod);
+    blend_row_filtered<true>(in, toward, weight, fill, under, out, count, mod);
   }
 }
 
@@ -736,7 +751,7 @@ void copy_unscaled(const PicturePixels& picture, const SDL_Rect& from, SDL_Surfa
     };
     const auto blend = [&](int begin, int end) {
       if (begin < end) {
-        blend_row(row + begin, row + begin, 0, fill, frame_row + begin, end - begin, mod);
+        blend_row(row + begin, row + begin, 0, fill, frame_row + begin, frame_row + begin, end - begin, mod);
       }
     };
     // An opaque pixel neither tinted nor faded blends to itself.
@@ -784,7 +799,7 @@ const RowSpan* shown_columns(const RowSpan& a, const RowSpan& b, RowSpan& joined
 }
 
 void copy_scaled(const PicturePixels& picture, const SDL_Rect& from, SDL_Surface* frame, const SDL_Rect& to,
-                 const SDL_Rect& shown, SDL_Color mod, VisiblePieces& pieces) {
+                 const SDL_Rect& shown, SDL_Color mod, VisiblePieces& pieces, const Underlay* under) {
   const std::vector<Tap> columns = taps(from.x, from.w, to.w, shown.x - to.x, shown.w);
   const std::vector<Tap> rows = taps(from.y, from.h, to.h, shown.y - to.y, shown.h);
   const bool plain = copies(picture, mod);
@@ -793,32 +808,42 @@ void copy_scaled(const PicturePixels& picture, const SDL_Rect& from, SDL_Surface
   const ColumnReach reach(columns, from.x, from.w);
   for (int y = 0; y < shown.h; ++y) {
     const Tap& row = rows[static_cast<std::size_t>(y)];
+    Uint32* frame_row = row_of(frame, shown.y + y);
+    // With a picture under it, every shown pixel is written: the picture's where this draw shows nothing.
+    const Uint32* under_row =
+        under != nullptr ? row_of(under->picture, shown.y + y - under->at.y) - under->at.x : frame_row;
+    const auto keep = [&](int begin, int end) {
+      if (begin < end) {
+        keep_under(under_row, frame_row, begin, end - begin);
+      }
+    };
     int left = shown.x;
     int right = shown.x + shown.w;
     if (picture.shown != nullptr) {
       RowSpan joined;
       const RowSpan* used = shown_columns(picture.shown[row.near], picture.shown[row.far], joined);
-      if (used == nullptr) {
-        continue;
-      }
       // The frame columns that sample the used picture columns at all.
-      left = shown.x + reach.reaching(used->begin);
-      right = shown.x + reach.past(used->end);
-      if (left >= right) {
-        continue;
-      }
+      left = used == nullptr ? right : shown.x + reach.reaching(used->begin);
+      right = used == nullptr ? right : shown.x + reach.past(used->end);
     }
-    Uint32* out = row_of(frame, shown.y + y) + shown.x;
-    pieces.each(shown.y + y, left, right, [&](int begin, int end) {
+    pieces.each(shown.y + y, shown.x, shown.x + shown.w, [&](int begin, int end) {
+      const int first = std::max(begin, left);
+      const int last = std::min(end, right);
+      if (first >= last) {
+        keep(begin, end);
+        return;
+      }
+      keep(begin, first);
+      keep(last, end);
       // Filtered on first use and only where shown, so what a cover hides costs nothing.
-      const int first = begin - shown.x;
-      const int last = end - shown.x;
-      const Uint32* near = filtered.row(row.near, first, last) + first;
-      const Uint32* far = filtered.row(row.far, first, last) + first;
+      const int first_column = first - shown.x;
+      const int last_column = last - shown.x;
+      const Uint32* near = filtered.row(row.near, first_column, last_column) + first_column;
+      const Uint32* far = filtered.row(row.far, first_column, last_column) + first_column;
       if (plain) {
-        lerp_row(near, far, row.weight, out + (begin - shown.x), end - begin);
+        lerp_row(near, far, row.weight, frame_row + first, last - first);
       } else {
-        blend_row(near, far, row.weight, fill, out + (begin - shown.x), end - begin, mod);
+        blend_row(near, far, row.weight, fill, under_row + first, frame_row + first, last - first, mod);
       }
     });
   }
@@ -886,8 +911,9 @@ std::vector<RowSpan> shown_spans(const PicturePixels& picture) {
 }
 
 void blend_copy(const PicturePixels& picture, const SDL_Rect& from, SDL_Surface* frame, const SDL_Rect& to,
-                const SDL_Rect& clip, SDL_Color mod, std::span<const Cover> covers, const ClipMask* mask) {
-  if (mod.a == 0 || from.w <= 0 || from.h <= 0) {
+                const SDL_Rect& clip, SDL_Color mod, std::span<const Cover> covers, const ClipMask* mask,
+                const Underlay* under) {
+  if (from.w <= 0 || from.h <= 0 || (mod.a == 0 && under == nullptr)) {
     return;
   }
   SDL_Rect shown{};
@@ -895,12 +921,23 @@ void blend_copy(const PicturePixels& picture, const SDL_Rect& from, SDL_Surface*
     return;
   }
   VisiblePieces pieces(covers, mask);
+  const bool scaled = from.w != to.w || from.h != to.h;
+  if (under != nullptr && (!scaled || copies(picture, mod) || mod.a == 0)) {
+    // Drawn over the frame once the picture under it is there.
+    const SDL_Rect under_at{under->at.x, under->at.y, under->picture.width, under->picture.height};
+    copy_unscaled(under->picture, {0, 0, under_at.w, under_at.h}, frame, under_at, shown, {255, 255, 255, 255},
+                  pieces);
+    under = nullptr;
+  }
+  if (mod.a == 0) {
+    return;
+  }
   if (from.w == 1 && from.h == to.h && copies(picture, mod)) {
     stretch_column(picture, from, frame, to, shown, pieces);
-  } else if (from.w == to.w && from.h == to.h) {
+  } else if (!scaled) {
     copy_unscaled(picture, from, frame, to, shown, mod, pieces);
   } else {
-    copy_scaled(picture, from, frame, to, shown, mod, pieces);
+    copy_scaled(picture, from, frame, to, shown, mod, pieces, under);
   }
 }
 

@@ -69,6 +69,14 @@ struct ClipMask {
   }
 };
 
+/// An opaque picture at its own size whose top-left pixel is at `at`, drawn in the same pass as a picture
+/// over it (a background under a glow), so that each frame pixel is written once rather than copied and then
+/// blended over; it must cover every pixel that draw may change.
+struct Underlay {
+  PicturePixels picture;
+  SDL_Point at{};
+};
+
 /// The row loops blend eight pixels at a time where the processor can (AVX2, found at run time), else four;
 /// `set_wide_rows(false)` keeps them at four, so that tests can compare the two. Returns whether they now
 /// run eight at a time.
@@ -82,10 +90,11 @@ bool can_blend_into(const SDL_Surface* frame);
 /// and alpha are multiplied by `mod`, then blended over the frame. Only pixels inside `clip` and the
 /// frame change. `from` must lie inside the picture; `frame` must pass can_blend_into.
 /// An opaque picture drawn without modulation is copied (filtered when scaled) exactly as SDL copies it
-/// with no blending. Pixels under `covers` are left alone, and with a `mask` so are those outside it.
+/// with no blending. Pixels under `covers` are left alone, and with a `mask` so are those outside it. With
+/// `under`, every pixel of `to` the draw may change is first that picture's, as if it had been drawn before.
 void blend_copy(const PicturePixels& picture, const SDL_Rect& from, SDL_Surface* frame, const SDL_Rect& to,
                 const SDL_Rect& clip, SDL_Color mod, std::span<const Cover> covers = {},
-                const ClipMask* mask = nullptr);
+                const ClipMask* mask = nullptr, const Underlay* under = nullptr);
 
 /// A text block's coverage, one byte a pixel: how much of each pixel the glyphs cover, 0 to 255.
 struct CoveragePixels {

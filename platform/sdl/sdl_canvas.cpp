@@ -21,6 +21,8 @@ Uint8 byte(float channel) { return engine::Color::to_byte(channel); }
 
 SDL_Color tint_of(const engine::Color& c) { return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)}; }
 
+bool is_white(SDL_Color c) { return c.r == 255 && c.g == 255 && c.b == 255 && c.a == 255; }
+
 // The part `part` (unit coordinates) of a pixel rectangle, with each edge rounded on its own so that
 // parts that share an edge meet without a gap or an overlap.
 SDL_Rect part_of(const SDL_FRect& whole, const engine::ScreenRect& part) {
@@ -257,12 +259,20 @@ void SdlCanvas::paint_deferred() {
     }
   }
   std::size_t next = 0;
-  for (std::size_t i = 0; i < deferred_.size(); ++i) {
+  const auto covers_after = [&](std::size_t i) {
     while (next < cover_draws_.size() && cover_draws_[next] <= i) {
       ++next;
     }
-    later_covers_ = std::span<const Cover>(covers_).subspan(next);
+    return std::span<const Cover>(covers_).subspan(next);
+  };
+  for (std::size_t i = 0; i < deferred_.size(); ++i) {
+    later_covers_ = covers_after(i);
     if (const auto* picture = std::get_if<engine::PictureDraw>(&deferred_[i].draw)) {
+      const auto* over = i + 1 < deferred_.size() ? std::get_if<engine::PictureDraw>(&deferred_[i + 1].draw) : nullptr;
+      if (over != nullptr && paint_under(*picture, *over, covers_after(i + 1))) {
+        ++i;
+        continue;
+      }
       paint_picture(*picture);
     } else {
       paint_text(std::get<engine::TextDraw>(deferred_[i].draw));
@@ -270,6 +280,53 @@ void SdlCanvas::paint_deferred() {
   }
   later_covers_ = {};
   deferred_.clear();
+}
+
+bool SdlCanvas::paint_under(const engine::PictureDraw& back, const engine::PictureDraw& over,
+                            std::span<const Cover> over_covers) {
+  // Worth it for a picture scaled over a background: a plain copy of its own pixels is blended over anyway.
+  if (back.picture.empty() || back.angle != 0.0F || back.method != engine::FillMethod::none || back.part != kWhole ||
+      !is_white(tint_of(back.tint)) || over.picture.empty() || over.angle != 0.0F ||
+      over.method != engine::FillMethod::none || over.part != kWhole) {
+    return false;
+  }
+  const SdlPictures::Picture& back_picture = pictures_.get(back.picture);
+  if (back_picture.pixels.pixels == nullptr || !back_picture.opaque || back_picture.column) {
+    return false;
+  }
+  // Held here: the next ask for a picture may drop what an earlier one answered (a map tile).
+  const SdlPictures::Picture under_picture = back_picture;
+  const SDL_Rect under_at = part_of(to_pixels(back.rect), kWhole);
+  const SDL_Rect to = part_of(to_pixels(over.rect), kWhole);
+  const SdlPictures::Picture& over_picture = pictures_.get(over.picture);
+  SDL_Rect hole{};
+  SDL_Rect within{};
+  if (under_at.w != under_picture.width || under_at.h != under_picture.height ||
+      over_picture.pixels.pixels == nullptr || (to.w == over_picture.width && to.h == over_picture.height) ||
+      SDL_IntersectRect(&to, &clip_, &hole) != SDL_TRUE || SDL_IntersectRect(&hole, &under_at, &within) != SDL_TRUE ||
+      !SDL_RectEquals(&hole, &within)) {
+    return false;
+  }
+  clear_unless_covered(&under_at);
+  // The background around the picture over it, then both together where that picture lies.
+  const SDL_Rect around[] = {
+      {clip_.x, clip_.y, clip_.w, hole.y - clip_.y},
+      {clip_.x, hole.y + hole.h, clip_.w, clip_.y + clip_.h - hole.y - hole.h},
+      {clip_.x, hole.y, hole.x - clip_.x, hole.h},
+      {hole.x + hole.w, hole.y, clip_.x + clip_.w - hole.x - hole.w, hole.h},
+  };
+  for (const SDL_Rect& part : around) {
+    if (part.w > 0 && part.h > 0) {
+      blend_copy(under_picture.pixels, {0, 0, under_at.w, under_at.h}, frame_, under_at, part, {255, 255, 255, 255},
+                 later_covers_, mask());
+    }
+  }
+  const Underlay placed{under_picture.pixels, {under_at.x, under_at.y}};
+  later_covers_ = over_covers;
+  underlay_ = &placed;
+  paint_picture(over);
+  underlay_ = nullptr;
+  return true;
 }
 
 void SdlCanvas::clear_unless_covered(const SDL_Rect* opaque) {
@@ -330,7 +387,7 @@ void SdlCanvas::draw_part(const Source& source, const SDL_FRect& dest, const eng
 
 void SdlCanvas::copy(const Source& source, const SDL_Rect& from, const SDL_Rect& to) {
   if (source.direct) {
-    blend_copy(*source.pixels, from, frame_, to, clip_, source.colour, later_covers_, mask());
+    blend_copy(*source.pixels, from, frame_, to, clip_, source.colour, later_covers_, mask(), underlay_);
   } else if (source.angle != 0.0F) {
     const SDL_FRect at{static_cast<float>(to.x), static_cast<float>(to.y), static_cast<float>(to.w),
                        static_cast<float>(to.h)};

@@ -60,6 +60,10 @@ class SdlCanvas final : public engine::Canvas {
     std::string owned;
   };
   void paint_deferred();
+  /// Paints `back`, an opaque picture at its own size, and `over`, a picture scaled over it, in one pass
+  /// where `over` lies (its covers `over_covers`); false, having painted nothing, for any other pair.
+  bool paint_under(const engine::PictureDraw& back, const engine::PictureDraw& over,
+                   std::span<const Cover> over_covers);
   /// The frame pixels that `draw` covers with opaque pixels, when it is an unfaded, unturned picture
   /// drawn whole at its own pixel size.
   std::optional<Cover> cover_of(const engine::PictureDraw& draw);
@@ -132,6 +136,8 @@ class SdlCanvas final : public engine::Canvas {
   std::vector<std::size_t> cover_draws_;
   // The covers of the draws after the one being painted.
   std::span<const Cover> later_covers_;
+  // The picture drawn under the one being painted in the same pass, when there is one.
+  const Underlay* underlay_ = nullptr;
 };
 
 }  // namespace platform
