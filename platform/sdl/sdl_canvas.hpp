@@ -5,8 +5,10 @@
 // texts and colours are drawn into that surface directly (frame_blend.hpp, turned ones frame_rotate.hpp)
 // rather than through SDL's renderer, which is then not used at all; a region's draws are then kept
 // until it ends, so that what lies under the opaque part of a picture drawn later in the region (a
-// button over a glow) is skipped. Other renderers turn pictures with SDL_RenderCopyEx, piece by piece
-// about the whole picture's centre, a plain colour as a white texture tinted by it.
+// button over a glow) is skipped, and an opaque background followed by a picture scaled over it (a glow
+// growing over a page) is written in one pass where that picture lies. Other renderers turn pictures
+// with SDL_RenderCopyEx, piece by piece about the whole picture's centre, a plain colour as a white
+// texture tinted by it.
 #pragma once
 
 #include <SDL.h>
