@@ -1,5 +1,6 @@
 #include "apps/vpnui/program.hpp"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,6 +27,7 @@
 #include "platform/automation/readouts.hpp"
 #include "platform/automation/transport.hpp"
 #include "platform/demo/demo_module.hpp"
+#include "platform/demo/demo_process.hpp"
 #include "platform/host/host_factory.hpp"
 #include "platform/http/curl_http_client.hpp"
 #include "platform/http/curl_library.hpp"
@@ -93,15 +95,35 @@ void window_size_from_environment(platform::DisplayOptions& display_options) {
   }
 }
 
-/// Starts the loopback demo services when the settings leave an endpoint to them (always in the demo run)
-/// and fills those endpoints in.
-std::unique_ptr<platform::DemoEndpoints> start_demo_services(const AssetDirs& assets, DeploymentSettings& settings) {
+/// How long the demo services' process may take to answer: it makes a key and certificate and starts two
+/// servers, which takes milliseconds.
+constexpr std::chrono::seconds kDemoAnswerLimit{30};
+
+/// Starts the process of the loopback demo services when the settings leave an endpoint to them (always in
+/// the demo run). It forks: only while this is the process's only thread, from the main thread.
+std::unique_ptr<platform::DemoProcess> fork_demo_services(const AssetDirs& assets, const DeploymentSettings& settings) {
   if (settings.catalogue_url && settings.geolocation_url) {
+    return nullptr;
+  }
+  try {
+    return std::make_unique<platform::DemoProcess>([catalogue = assets.demo / "catalogue.json"] {
+      return demo_module().start(catalogue);
+    });
+  } catch (const std::runtime_error& e) {
+    throw SetupError(std::string("demo services: ") + e.what());
+  }
+}
+
+/// The running demo services, once their process has answered, and the endpoints the settings left to
+/// them filled in.
+std::unique_ptr<platform::DemoEndpoints> take_demo_services(std::unique_ptr<platform::DemoProcess> process,
+                                                            DeploymentSettings& settings) {
+  if (!process) {
     return nullptr;
   }
   std::unique_ptr<platform::DemoEndpoints> demo;
   try {
-    demo = demo_module().start(assets.demo / "catalogue.json");
+    demo = process->take_endpoints(kDemoAnswerLimit);
   } catch (const std::runtime_error& e) {
     throw SetupError(std::string("demo services: ") + e.what());
   }
@@ -178,9 +200,9 @@ struct Network {
   std::optional<std::string> geolocation_url;
 };
 
-Network make_network(const AssetDirs& assets, DeploymentSettings settings) {
+Network make_network(std::unique_ptr<platform::DemoProcess> demo, DeploymentSettings settings) {
   Network network;
-  network.demo_services = start_demo_services(assets, settings);
+  network.demo_services = take_demo_services(std::move(demo), settings);
   network.curl = make_http(settings, network.demo_services.get());
   network.catalogue_url = settings.catalogue_url;
   network.geolocation_url = settings.geolocation_url;
@@ -267,6 +289,9 @@ int run_checked(const platform::Options& options) {
   } catch (const std::runtime_error& e) {
     throw SetupError(e.what());
   }
+  // Forked before any thread starts (see fork_demo_services), and as early as the run knows it needs them,
+  // so that they start while the layouts are read and the window is made.
+  std::unique_ptr<platform::DemoProcess> demo = fork_demo_services(assets, settings);
   // Read before the loader threads start: its reader's per-thread parser registers its clean-up with the
   // dynamic loader, which would wait while a thread opens a library.
   const engine::HostContract contract = read_contract(assets);
@@ -274,13 +299,14 @@ int run_checked(const platform::Options& options) {
   // thread holds it to open one: each starts its work only once both have been made.
   std::promise<void> both_made;
   const std::shared_future<void> made = both_made.get_future().share();
-  // Made while the window is set up: the demo's key and certificate and the TLS libraries' set-up cost
-  // more than the window, and the splash needs neither. Taken before the first frame, so a fault of
-  // theirs still ends the run before anything is shown.
-  std::future<Network> pending_network = std::async(std::launch::async, [&assets, settings, made] {
-    made.wait();
-    return make_network(assets, settings);
-  });
+  // Made while the window is set up: the TLS libraries' set-up and the demo services' answer take longer
+  // than the window, and the splash needs neither. Taken before the first frame, so a fault of theirs
+  // still ends the run before anything is shown.
+  std::future<Network> pending_network =
+      std::async(std::launch::async, [settings, made, demo = std::move(demo)]() mutable {
+        made.wait();
+        return make_network(std::move(demo), settings);
+      });
   // Opened while the layouts and the host are read: the window module's libraries take milliseconds to
   // map and relocate. A window's video set-up follows on the same thread, while the display makes its own
   // threads and starts on the first frame's pictures.
