@@ -57,6 +57,8 @@ seed() { # NAME CORPUS
       cp "$seeds/store/"* "$corpus/" ;;
     striped_png_fuzz)
       cp "$seeds/striped_png/"* "$corpus/" ;;
+    demo_wire_fuzz)
+      cp "$seeds/demo_wire/"* "$corpus/" ;;
     *)
       echo "fuzz/run.sh: no seeds for $name" >&2 ;;
   esac

@@ -201,6 +201,12 @@ struct Network {
 };
 
 Network make_network(std::unique_ptr<platform::DemoProcess> demo, DeploymentSettings settings) {
+  // libcurl and its libraries load while the demo services' process starts the services.
+  try {
+    platform::curl_library();
+  } catch (const std::runtime_error& e) {
+    throw SetupError(e.what());
+  }
   Network network;
   network.demo_services = take_demo_services(std::move(demo), settings);
   network.curl = make_http(settings, network.demo_services.get());

@@ -31,6 +31,8 @@ using Clock = std::chrono::steady_clock;
 constexpr int kChannel = 3;
 /// How long the services may take to stop once their channel has ended, before the child is killed.
 constexpr std::chrono::seconds kEndLimit{5};
+/// How much lower the child's scheduling priority is than the program's.
+constexpr int kNiceness = 10;
 /// How long a tunnel change may wait for room in the channel: a child that reads nothing is stuck.
 constexpr timeval kSendLimit{1, 0};
 
@@ -138,6 +140,9 @@ void follow_tunnel(DemoEndpoints& services) {
   }
   ::signal(SIGINT, SIG_IGN);
   ::signal(SIGPIPE, SIG_IGN);
+  // The services' start competes for the CPU with the program's own, whose first frame takes their answer
+  // only once it is drawn: the program's threads go first. Left as it is when the priority cannot change.
+  [[maybe_unused]] const int niceness = ::nice(kNiceness);
   arrange_descriptors(channel, program_end);
   try {
     std::unique_ptr<DemoEndpoints> services;

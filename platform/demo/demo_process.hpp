@@ -10,9 +10,10 @@
 // its main thread, because the kernel's parent-death signal follows the thread that forked, not the process.
 //
 // The child: stdin and stdout are /dev/null (the automation's lines are the program's), stderr is kept for
-// its log lines, and every other descriptor but its channel is closed; it ignores SIGINT (a terminal's ^C
-// reaches the whole group, and the program ends the child through the channel when it has stopped); it
-// is killed when the program ends by any means (PR_SET_PDEATHSIG), stops its services at the end of its
+// its log lines, and every other descriptor but its channel is closed; it runs at a lower priority than the
+// program, whose own start it would otherwise compete with for the CPU; it ignores SIGINT (a terminal's ^C
+// reaches the whole group, and the program ends the child through the channel once it has stopped); it is
+// killed when the program ends by any means (PR_SET_PDEATHSIG), stops its services at the end of its
 // channel, and leaves by _exit, so that the program's atexit handlers and static destructors never run in it.
 #pragma once
 

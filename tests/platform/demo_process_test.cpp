@@ -5,6 +5,7 @@
 #include "platform/demo/demo_process.hpp"
 
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,6 +124,9 @@ TEST(DemoProcess, TheChildHoldsOnlyItsChannelFollowsTheTunnelAndStopsItsServices
     }
   }
   EXPECT_NE(ignored & (1ULL << (SIGINT - 1)), 0u) << "a terminal's ^C is the program's to handle";
+  errno = 0;
+  const int ours = ::getpriority(PRIO_PROCESS, 0);
+  EXPECT_GT(::getpriority(PRIO_PROCESS, static_cast<id_t>(pid)), ours) << "the program's threads go first";
 
   services->set_tunnel(platform::DemoTunnel{"de", "192.0.2.1"});
   services->set_tunnel(std::nullopt);

@@ -1,0 +1,67 @@
+// libFuzzer target for the wire to the demo services' process: the first byte picks the direction (the
+// services' answers or the program's tunnel changes) and a piece size, the rest is the stream, fed in those
+// pieces. Every message read, written again, gives back exactly the bytes it was read from, so the messages
+// read so far always spell the stream's first bytes; after a refusal nothing more is read.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/demo/demo_wire.hpp"
+
+namespace {
+
+namespace wire = platform::demo_wire;
+
+std::string encoded(const wire::Answer& answer) { return wire::encode(answer); }
+
+std::string encoded(const wire::TunnelChange& change) {
+  const auto bytes = wire::encode(change);
+  if (!bytes) {
+    // A change that was read is within its bounds, so it can always be written.
+    __builtin_trap();
+  }
+  return *bytes;
+}
+
+template <class Message>
+void check(std::string_view stream, std::size_t piece) {
+  wire::Reader<Message> reader;
+  std::string spelt;
+  std::size_t fed = 0;
+  while (fed < stream.size()) {
+    const std::size_t n = std::min(piece, stream.size() - fed);
+    reader.feed(stream.substr(fed, n));
+    fed += n;
+    while (true) {
+      auto message = reader.next();
+      if (!message) {
+        return;
+      }
+      if (!*message) {
+        break;
+      }
+      spelt += encoded(**message);
+      if (spelt.size() > fed || stream.substr(0, spelt.size()) != spelt) {
+        __builtin_trap();
+      }
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) {
+    return 0;
+  }
+  const std::string_view stream(reinterpret_cast<const char*>(data + 1), size - 1);
+  const std::size_t piece = 1 + (data[0] >> 1) % 64;
+  if (data[0] & 1) {
+    check<wire::TunnelChange>(stream, piece);
+  } else {
+    check<wire::Answer>(stream, piece);
+  }
+  return 0;
+}
