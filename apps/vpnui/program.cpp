@@ -100,18 +100,21 @@ void window_size_from_environment(platform::DisplayOptions& display_options) {
 constexpr std::chrono::seconds kDemoAnswerLimit{30};
 
 /// Starts the process of the loopback demo services when the settings leave an endpoint to them (always in
-/// the demo run). It forks: only while this is the process's only thread, from the main thread.
-std::unique_ptr<platform::DemoProcess> fork_demo_services(const AssetDirs& assets, const DeploymentSettings& settings) {
+/// the demo run), from the main thread: the child is killed when the thread that started it ends.
+std::unique_ptr<platform::DemoProcess> spawn_demo_services(const DeploymentSettings& settings) {
   if (settings.catalogue_url && settings.geolocation_url) {
     return nullptr;
   }
   try {
-    return std::make_unique<platform::DemoProcess>([catalogue = assets.demo / "catalogue.json"] {
-      return demo_module().start(catalogue);
-    });
+    return std::make_unique<platform::DemoProcess>();
   } catch (const std::runtime_error& e) {
     throw SetupError(std::string("demo services: ") + e.what());
   }
+}
+
+/// In the demo services' process: the services, with the sample catalogue the program's assets hold.
+std::unique_ptr<platform::DemoEndpoints> start_demo_services() {
+  return demo_module().start(locate_assets().demo / "catalogue.json");
 }
 
 /// The running demo services, once their process has answered, and the endpoints the settings left to
@@ -295,9 +298,9 @@ int run_checked(const platform::Options& options) {
   } catch (const std::runtime_error& e) {
     throw SetupError(e.what());
   }
-  // Forked before any thread starts (see fork_demo_services), and as early as the run knows it needs them,
-  // so that they start while the layouts are read and the window is made.
-  std::unique_ptr<platform::DemoProcess> demo = fork_demo_services(assets, settings);
+  // Started as soon as the run knows it needs them, so that they start while the layouts are read and the
+  // window is made.
+  std::unique_ptr<platform::DemoProcess> demo = spawn_demo_services(settings);
   // Read before the loader threads start: its reader's per-thread parser registers its clean-up with the
   // dynamic loader, which would wait while a thread opens a library.
   const engine::HostContract contract = read_contract(assets);
@@ -441,6 +444,12 @@ int run_checked(const platform::Options& options) {
 
 int run(const platform::Options& options) {
   try {
+    try {
+      // Never returns in the demo services' process, which is this program run again.
+      platform::serve_demo_services_if_asked(start_demo_services);
+    } catch (const std::runtime_error& e) {
+      throw SetupError(e.what());
+    }
     return run_checked(options);
   } catch (const SetupError& e) {
     // Faults quote paths, names and values from outside; the line stays one line whatever they hold.

@@ -4,7 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
-#include <sys/resource.h>
+#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,14 +13,18 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "engine/core/log.hpp"
 #include "platform/demo/demo_wire.hpp"
+
+extern char** environ;
 
 namespace platform {
 namespace {
@@ -70,30 +74,16 @@ std::string ending_of(int status) {
 
 // ---- In the child ----
 
-/// stdin and stdout on /dev/null, the channel at kChannel, stderr kept when it is open and is neither end
-/// of the channel, every other descriptor closed.
-void arrange_descriptors(int channel, int program_end) {
-  const int moved = ::fcntl(channel, F_DUPFD, kChannel + 1);
-  const int null = ::open("/dev/null", O_RDWR);
-  if (moved < 0 || null < 0) {
-    ::_exit(1);
+/// Whether the channel is a stream socket made by this process's parent, as the program makes it.
+bool channel_from_parent() {
+  int type = 0;
+  socklen_t size = sizeof type;
+  if (::getsockopt(kChannel, SOL_SOCKET, SO_TYPE, &type, &size) != 0 || type != SOCK_STREAM) {
+    return false;
   }
-  const bool keep_stderr = ::fcntl(STDERR_FILENO, F_GETFD) != -1 && channel != STDERR_FILENO &&
-                           program_end != STDERR_FILENO;
-  ::dup2(null, STDIN_FILENO);
-  ::dup2(null, STDOUT_FILENO);
-  if (!keep_stderr) {
-    ::dup2(null, STDERR_FILENO);
-  }
-  ::dup2(moved, kChannel);
-  if (::close_range(kChannel + 1, ~0U, 0) != 0) {
-    rlimit limit{};
-    ::getrlimit(RLIMIT_NOFILE, &limit);
-    const rlim_t top = std::min<rlim_t>(limit.rlim_cur, 1 << 16);
-    for (rlim_t fd = kChannel + 1; fd < top; ++fd) {
-      ::close(static_cast<int>(fd));
-    }
-  }
+  ucred peer{};
+  size = sizeof peer;
+  return ::getsockopt(kChannel, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.pid == ::getppid();
 }
 
 /// Passes each tunnel change the program sends to the services until the channel ends.
@@ -132,18 +122,12 @@ void follow_tunnel(DemoEndpoints& services) {
   }
 }
 
-[[noreturn]] void run_child(int channel, int program_end, pid_t program, const DemoServicesStart& start) noexcept {
-  // Set first: a program that has already gone by now would never send the signal.
-  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (::getppid() != program) {
-    ::_exit(0);
-  }
+[[noreturn]] void serve(const DemoServicesStart& start) noexcept {
   ::signal(SIGINT, SIG_IGN);
   ::signal(SIGPIPE, SIG_IGN);
   // The services' start competes for the CPU with the program's own, whose first frame takes their answer
   // only once it is drawn: the program's threads go first. Left as it is when the priority cannot change.
   [[maybe_unused]] const int niceness = ::nice(kNiceness);
-  arrange_descriptors(channel, program_end);
   try {
     std::unique_ptr<DemoEndpoints> services;
     try {
@@ -277,23 +261,61 @@ class ProcessEndpoints final : public DemoEndpoints {
 
 }  // namespace
 
-DemoProcess::DemoProcess(const DemoServicesStart& start) {
+DemoProcess::DemoProcess(const std::vector<std::string>& args) {
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
     throw std::runtime_error(errno_text("cannot make the channel to their process", errno));
   }
-  const pid_t program = ::getpid();
-  const pid_t pid = ::fork();
-  if (pid < 0) {
-    const int error = errno;
-    ::close(ends[0]);
+  // Kept off the child's channel number: a descriptor duplicated onto itself would keep its close-on-exec.
+  if (ends[1] == kChannel) {
+    const int moved = ::fcntl(ends[1], F_DUPFD_CLOEXEC, kChannel + 1);
     ::close(ends[1]);
-    throw std::runtime_error(errno_text("cannot start their process", error));
+    ends[1] = moved;
   }
-  if (pid == 0) {
-    run_child(ends[1], ends[0], program, start);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, ends[1], kChannel);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addclosefrom_np(&actions, kChannel + 1);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  sigset_t signals;
+  sigemptyset(&signals);
+  posix_spawnattr_setsigmask(&attributes, &signals);
+  sigfillset(&signals);
+  posix_spawnattr_setsigdefault(&attributes, &signals);
+
+  std::error_code unread;
+  std::vector<std::string> words{std::filesystem::read_symlink("/proc/self/exe", unread).string()};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) {
+    argv.push_back(word.data());
   }
+  argv.push_back(nullptr);
+  std::string marker = std::string(kDemoChannelVariable) + "=" + std::to_string(kChannel);
+  std::vector<char*> envp;
+  const std::string_view named = std::string_view(kDemoChannelVariable);
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view text(*entry);
+    if (!(text.starts_with(named) && text.size() > named.size() && text[named.size()] == '=')) {
+      envp.push_back(*entry);
+    }
+  }
+  envp.push_back(marker.data());
+  envp.push_back(nullptr);
+
+  pid_t pid = -1;
+  const int spawned = ::posix_spawn(&pid, "/proc/self/exe", &actions, &attributes, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
   ::close(ends[1]);
+  if (spawned != 0) {
+    ::close(ends[0]);
+    throw std::runtime_error(errno_text("cannot start their process", spawned));
+  }
   ::setsockopt(ends[0], SOL_SOCKET, SO_SNDTIMEO, &kSendLimit, sizeof kSendLimit);
   try {
     child_ = std::make_unique<DemoChild>(pid, ends[0]);
@@ -365,6 +387,27 @@ std::unique_ptr<DemoEndpoints> DemoProcess::take_endpoints(std::chrono::millisec
     }
     return std::make_unique<ProcessEndpoints>(std::get<demo_wire::Endpoints>(std::move(**answer)), std::move(child_));
   }
+}
+
+void serve_demo_services_if_asked(const DemoServicesStart& start) {
+  const char* named = std::getenv(kDemoChannelVariable);
+  if (named == nullptr) {
+    return;
+  }
+  const bool ours = std::string_view(named) == std::to_string(kChannel);
+  ::unsetenv(kDemoChannelVariable);
+  const pid_t program = ::getppid();
+  if (!ours || !channel_from_parent()) {
+    throw std::runtime_error(std::string(kDemoChannelVariable) +
+                             " is set, but names no channel from a program that started this one: it is only for "
+                             "the demo services' process the program starts");
+  }
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  // A program that ended before the signal was asked for would never send it.
+  if (::getppid() != program) {
+    ::_exit(0);
+  }
+  serve(start);
 }
 
 }  // namespace platform

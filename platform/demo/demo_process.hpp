@@ -3,18 +3,19 @@
 // live in a child, which answers once with its endpoints or its fault (demo_wire.hpp) and then follows the
 // tunnel the program tells it of, until its channel (a pair of connected Unix sockets) ends.
 //
-// The child is made by fork() without exec: it needs no new program loaded and relocated, and no marker on
-// the command line or in the environment that a user's own environment could also hold. A fork copies only
-// the thread that calls it, and a lock another thread held would stay held in the child for ever, so it is
-// made while the process has a single thread: the program forks before it starts any thread. It forks from
-// its main thread, because the kernel's parent-death signal follows the thread that forked, not the process.
+// The child is this program run again (posix_spawn of /proc/self/exe), told by an environment variable that
+// names its channel, which it checks is a socket its parent made. Its own command line is the bare program.
+// A fork without exec would share the program's memory with the child while both start: measured, that made
+// the first frame later by a few milliseconds, while a process of its own doing the same work costs the
+// program nothing but the spawn.
 //
 // The child: stdin and stdout are /dev/null (the automation's lines are the program's), stderr is kept for
-// its log lines, and every other descriptor but its channel is closed; it runs at a lower priority than the
+// its log lines, and no other descriptor but its channel reaches it; it runs at a lower priority than the
 // program, whose own start it would otherwise compete with for the CPU; it ignores SIGINT (a terminal's ^C
 // reaches the whole group, and the program ends the child through the channel once it has stopped); it is
-// killed when the program ends by any means (PR_SET_PDEATHSIG), stops its services at the end of its
-// channel, and leaves by _exit, so that the program's atexit handlers and static destructors never run in it.
+// killed when the program ends by any means (PR_SET_PDEATHSIG, which follows the thread that started it,
+// so the program starts it from its main thread), stops its services at the end of its channel, and leaves
+// by _exit, so that no atexit handler or static destructor runs in it.
 #pragma once
 
 #include <sys/types.h>
@@ -22,6 +23,8 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/demo/demo_module.hpp"
 
@@ -33,13 +36,21 @@ class DemoChild;
 /// Starts the services, in the child: their endpoints, or a std::runtime_error with one line.
 using DemoServicesStart = std::function<std::unique_ptr<DemoEndpoints>()>;
 
+/// Names the child's channel (descriptor 3) in its environment; set for the child alone.
+inline constexpr const char* kDemoChannelVariable = "VPNUI_DEMO_SERVICES_CHANNEL";
+
+/// In the services' process (its environment names the channel): starts the services with `start`,
+/// answers and follows the tunnel, and never returns. Elsewhere returns at once. Throws std::runtime_error
+/// with one line when the variable is set but names no channel from this process's parent. Call it first
+/// thing, before the program starts any thread or reads anything.
+void serve_demo_services_if_asked(const DemoServicesStart& start);
+
 /// A child process that starts the demo services, until its answer is taken.
 class DemoProcess {
  public:
-  /// Forks the child, which runs `start` and answers. Only while the calling thread is the process's only
-  /// one, and from a thread that lasts as long as the services. Throws std::runtime_error with one line when
-  /// no child can be made.
-  explicit DemoProcess(const DemoServicesStart& start);
+  /// Runs this program again as the services' process, with `args` as its arguments, from a thread that
+  /// lasts as long as the services. Throws std::runtime_error with one line when it cannot be started.
+  explicit DemoProcess(const std::vector<std::string>& args = {});
   /// Ends the child when its answer was not taken, as the services' end does (below).
   ~DemoProcess();
   DemoProcess(const DemoProcess&) = delete;

@@ -1,7 +1,8 @@
 // The demo run's loopback services in a process of their own, through the real binary: the catalogue and
 // the location come from it and the location follows the demo tunnel; the process holds neither the
 // automation's stdin nor its stdout; it is gone once the program has ended, however the program ends; and a
-// fault of the services' files ends the start with one line and status 2, leaving no process behind.
+// fault of the services' files ends the start with one line and status 2, leaving no process behind; the
+// variable that marks the services' process is refused in a user's own environment.
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -232,6 +233,22 @@ TEST(DemoServicesE2e, AFaultOfTheServicesFilesEndsTheStartWithOneLineAndLeavesNo
     EXPECT_FALSE(fs::exists(data)) << "nothing written";
     EXPECT_FALSE(AnyProcessRuns(copy.program())) << "the services' process ended with the program";
   }
+}
+
+TEST(DemoServicesE2e, TheServicesProcessMarkerInAUsersEnvironmentIsRefusedWithOneLine) {
+  e2e::TempDir dir;
+  const fs::path data = dir.path() / "data";
+  const e2e::Run run =
+      e2e::run_program({"--headless", "--data-dir", data.string()}, {"VPNUI_DEMO_SERVICES_CHANNEL=3"});
+  EXPECT_TRUE(run.ending.exited);
+  EXPECT_EQ(run.ending.status, 2) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_NE(("\n" + run.err)
+                .find("\nvpnui: VPNUI_DEMO_SERVICES_CHANNEL is set, but names no channel from a program that started "
+                      "this one: it is only for the demo services' process the program starts\n"),
+            std::string::npos)
+      << run.err;
+  EXPECT_FALSE(fs::exists(data)) << "nothing written";
 }
 
 }  // namespace

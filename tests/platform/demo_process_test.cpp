@@ -1,7 +1,8 @@
 // The demo services' process with stand-in services: what the child holds, that tunnel changes reach it
 // in order and its services stop at the end of its channel, and that every way a child can fail to answer
-// ends in one line and leaves no process behind. The stand-ins write what they hear to a file, since the
-// child's memory is its own.
+// ends in one line and leaves no process behind. The child is this test program run again, serving the
+// stand-in its environment names; the stand-ins write what they hear to a file, since the child's memory is
+// its own.
 #include "platform/demo/demo_process.hpp"
 
 #include <signal.h>
@@ -86,6 +87,61 @@ class HeardFile {
   std::filesystem::path path_;
 };
 
+/// Names the stand-in the services' process of these tests serves: "serve|HEARD|CATALOGUE_URL" or a way
+/// of failing to answer.
+constexpr const char* kStandInVariable = "VPNUI_TEST_DEMO_STAND_IN";
+
+std::unique_ptr<platform::DemoEndpoints> stand_in(const std::string& mode) {
+  const auto write_channel = [](const std::string& bytes) {
+    [[maybe_unused]] const ssize_t written = ::write(kChannel, bytes.data(), bytes.size());
+  };
+  if (mode.rfind("serve|", 0) == 0) {
+    const std::size_t bar = mode.find('|', 6);
+    return std::make_unique<StandIn>(mode.substr(6, bar - 6), mode.substr(bar + 1));
+  }
+  if (mode == "fault") {
+    throw std::runtime_error("/x/catalogue.json: cannot be read: No such file or directory");
+  }
+  if (mode == "exit") {
+    ::_exit(3);
+  }
+  if (mode == "killed") {
+    ::kill(::getpid(), SIGKILL);
+  }
+  if (mode == "half") {
+    write_channel("endpoints 20:https://127.0.0.1:1/ 24:http");
+    ::_exit(0);
+  }
+  if (mode == "garbage") {
+    write_channel("GET / HTTP/1.1\r\n");
+  }
+  if (mode == "more") {
+    write_channel("fault 3:bad\nfault 4:more\n");
+  }
+  while (true) {
+    ::pause();
+  }
+}
+
+// Runs only as the services' process of the tests below, which start this program again with the filter.
+TEST(DemoProcessChild, ServesTheStandInItsEnvironmentNames) {
+  const char* mode = std::getenv(kStandInVariable);
+  if (mode == nullptr) {
+    GTEST_SKIP() << "the services' process of the DemoProcess tests";
+  }
+  platform::serve_demo_services_if_asked([mode = std::string(mode)] { return stand_in(mode); });
+  ADD_FAILURE() << "returned";
+}
+
+/// The services' process serving the stand-in `mode`.
+std::unique_ptr<platform::DemoProcess> start_stand_in(const std::string& mode) {
+  ::setenv(kStandInVariable, mode.c_str(), 1);
+  auto process =
+      std::make_unique<platform::DemoProcess>(std::vector<std::string>{"--gtest_filter=DemoProcessChild.*"});
+  ::unsetenv(kStandInVariable);
+  return process;
+}
+
 /// Whether `pid` is no process at all: not even one that ended and was not waited for.
 bool gone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
 
@@ -97,9 +153,9 @@ std::string link_of(const std::string& path) {
 TEST(DemoProcess, TheChildHoldsOnlyItsChannelFollowsTheTunnelAndStopsItsServicesAtTheEnd) {
   const HeardFile file;
   const std::filesystem::path& heard = file.path();
-  platform::DemoProcess process([&heard] { return std::make_unique<StandIn>(heard, "https://127.0.0.1:1/"); });
-  const pid_t pid = process.pid();
-  std::unique_ptr<platform::DemoEndpoints> services = process.take_endpoints(30s);
+  const std::unique_ptr<platform::DemoProcess> process = start_stand_in("serve|" + heard.string() + "|https://127.0.0.1:1/");
+  const pid_t pid = process->pid();
+  std::unique_ptr<platform::DemoEndpoints> services = process->take_endpoints(30s);
   EXPECT_EQ(services->catalogue_url(), "https://127.0.0.1:1/");
   EXPECT_EQ(services->geolocation_url(), "http://127.0.0.1:2/json/");
   EXPECT_EQ(services->trust_anchor_pem(), kPem);
@@ -139,69 +195,33 @@ TEST(DemoProcess, TheChildHoldsOnlyItsChannelFollowsTheTunnelAndStopsItsServices
 
 TEST(DemoProcess, EveryWayOfNotAnsweringIsOneLineAndLeavesNoProcess) {
   const HeardFile file;
-  const std::filesystem::path& heard = file.path();
-  const auto write_channel = [](const std::string& bytes) {
-    [[maybe_unused]] const ssize_t written = ::write(kChannel, bytes.data(), bytes.size());
-  };
   struct Row {
     const char* name;
-    std::function<std::unique_ptr<platform::DemoEndpoints>()> start;
+    std::string mode;
     std::string error;
     std::chrono::milliseconds limit = 30s;
   };
   const Row rows[] = {
-      {"the services' fault",
-       [] () -> std::unique_ptr<platform::DemoEndpoints> {
-         throw std::runtime_error("/x/catalogue.json: cannot be read: No such file or directory");
-       },
-       "/x/catalogue.json: cannot be read: No such file or directory"},
-      {"an exit before answering", [] () -> std::unique_ptr<platform::DemoEndpoints> { ::_exit(3); },
-       "their process ended without answering (exit status 3)"},
-      {"killed before answering",
-       [] () -> std::unique_ptr<platform::DemoEndpoints> {
-         ::kill(::getpid(), SIGKILL);
-         ::pause();
-         return nullptr;
-       },
-       "their process ended without answering (ended by signal 9 (Killed))"},
-      {"an exit in the middle of the answer",
-       [&write_channel] () -> std::unique_ptr<platform::DemoEndpoints> {
-         write_channel("endpoints 20:https://127.0.0.1:1/ 24:http");
-         ::_exit(0);
-       },
+      {"the services' fault", "fault", "/x/catalogue.json: cannot be read: No such file or directory"},
+      {"an exit before answering", "exit", "their process ended without answering (exit status 3)"},
+      {"killed before answering", "killed", "their process ended without answering (ended by signal 9 (Killed))"},
+      {"an exit in the middle of the answer", "half",
        "their process ended in the middle of its answer (exit status 0)"},
-      {"endpoints that are not loopback ones",
-       [&heard] { return std::make_unique<StandIn>(heard, "https://example.net/"); },
+      {"endpoints that are not loopback ones", "serve|" + file.path().string() + "|https://example.net/",
        "their process answered wrongly: endpoints: the catalogue's is not https://127.0.0.1:PORT/"},
-      {"something else on the channel",
-       [&write_channel] () -> std::unique_ptr<platform::DemoEndpoints> {
-         write_channel("GET / HTTP/1.1\r\n");
-         ::pause();
-         return nullptr;
-       },
+      {"something else on the channel", "garbage",
        "their process answered wrongly: a message name holds only the letters a-z and '-'"},
-      {"more after the answer",
-       [&write_channel] () -> std::unique_ptr<platform::DemoEndpoints> {
-         write_channel("fault 3:bad\nfault 4:more\n");
-         ::pause();
-         return nullptr;
-       },
-       "their process answered wrongly: more follows its answer"},
-      {"no answer within the limit",
-       [] () -> std::unique_ptr<platform::DemoEndpoints> {
-         ::pause();
-         return nullptr;
-       },
-       "their process did not answer within 0 s", 0ms},
+      {"more after the answer", "more", "their process answered wrongly: more follows its answer"},
+      {"no answer within the limit", "silent", "their process did not answer within 0 s", 0ms},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     pid_t pid = -1;
     {
-      platform::DemoProcess process(row.start);
-      pid = process.pid();
+      const std::unique_ptr<platform::DemoProcess> process = start_stand_in(row.mode);
+      pid = process->pid();
       try {
-        process.take_endpoints(row.limit);
+        process->take_endpoints(row.limit);
         ADD_FAILURE() << "answered";
       } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()), row.error);
