@@ -204,12 +204,8 @@ struct Network {
 };
 
 Network make_network(std::unique_ptr<platform::DemoProcess> demo, DeploymentSettings settings) {
-  // libcurl and its libraries load while the demo services' process starts the services.
-  try {
-    platform::curl_library();
-  } catch (const std::runtime_error& e) {
-    throw SetupError(e.what());
-  }
+  // libcurl loads only once the services have answered: loaded at once, it would hold the dynamic loader
+  // while the window's libraries wait for it, and the first frame would come later.
   Network network;
   network.demo_services = take_demo_services(std::move(demo), settings);
   network.curl = make_http(settings, network.demo_services.get());
