@@ -559,34 +559,43 @@ const SdlPictures::Picture* SdlPictures::at_size(std::string_view path, int widt
   }
   ScaledSizes& sizes = scaled_[std::string(path)];
   ++size_asks_;
+  // Counted in the draws that ask for the picture: one hidden for a while (under another page) has not
+  // been still meanwhile.
+  if (sizes.last_draw != draws_ || sizes.draws == 0) {
+    sizes.last_draw = draws_;
+    ++sizes.draws;
+  }
   const auto same = std::find_if(sizes.sizes.begin(), sizes.sizes.end(),
                                  [&](const Scaled& s) { return s.width == width && s.height == height; });
   if (same == sizes.sizes.end()) {
     Scaled& oldest = *std::min_element(sizes.sizes.begin(), sizes.sizes.end(),
                                        [](const Scaled& a, const Scaled& b) { return a.used < b.used; });
-    if (oldest.width != 0 && oldest.last_draw + kSteadyDraws > draws_) {
+    if (oldest.width != 0 && oldest.last_draw + kSteadyDraws > sizes.draws) {
       // More sizes than are kept, each soon given up for the next: copies would each serve a draw or two.
-      sizes.changing_until = draws_ + kSteadyDraws;
+      sizes.changing_until = sizes.draws + kSteadyDraws;
       for (Scaled& s : sizes.sizes) {
         s.picture = {};
       }
     }
-    oldest = Scaled{width, height, true, draws_, size_asks_, draws_, {}};
+    oldest = Scaled{width, height, 1, size_asks_, sizes.draws, {}};
     return nullptr;
   }
   Scaled& scaled = *same;
   scaled.used = size_asks_;
-  scaled.last_draw = draws_;
-  if (draws_ < sizes.changing_until) {
+  if (scaled.last_draw != sizes.draws) {
+    scaled.last_draw = sizes.draws;
+    ++scaled.draws_asked;
+  }
+  if (sizes.draws < sizes.changing_until) {
     return nullptr;
   }
-  if (scaled.picture.missing() && scaled.asked && scaled.first_draw != draws_) {
+  if (scaled.picture.missing() && scaled.draws_asked >= kCopyDraws) {
     const Picture& original = get(path);
     if (original.pixels.pixels == nullptr) {
       return nullptr;
     }
     scaled.picture = scale_picture(original, width, height);
-    scaled.asked = false;
+    scaled.draws_asked = 0;
   }
   return scaled.picture.missing() ? nullptr : &scaled.picture;
 }

@@ -105,19 +105,22 @@ class SdlPictures {
   static constexpr std::uint64_t kKeptDraws = 120;
   /// Draws without a new size after which a picture that was changing size is taken to be still again.
   static constexpr std::uint64_t kSteadyDraws = 30;
+  /// Draws that ask for one size before a copy at that size is made.
+  static constexpr std::uint64_t kCopyDraws = 3;
 
   /// The picture for a resource path, decoding it on first use. The reference lasts until the next call.
   const Picture& get(std::string_view path);
   /// With plain memory pictures, the picture for `path` scaled (filtered linearly) to `width` x `height`
-  /// pixels, made once that size has been asked for in two draws in a row, so that a picture shown at one
-  /// size frame after frame is copied pixel for pixel rather than stretched on every draw, while one whose
-  /// size changes every draw (a growing glow, painted once for each region of a draw) is never copied whole
-  /// for a single draw; null until then, on
-  /// other renderers, for a missing picture and for a column; the picture itself when it has that size. The two sizes
-  /// asked for last are kept per picture, so a card drawn at two sizes on one page is scaled once each. A picture
-  /// asked for at a size beyond those two while both were asked for in the last kSteadyDraws draws is changing size
-  /// (a glow growing in steps, its still frames repainted under a changed label): its copies are dropped and none
-  /// is made until it has met no new size for kSteadyDraws draws, since each would serve a draw or two at most.
+  /// pixels, made once that size has been asked for in kCopyDraws draws, so that a picture shown at one size
+  /// frame after frame is copied pixel for pixel rather than stretched on every draw, while one whose size
+  /// changes every draw or two (a growing glow, painted once for each region of a draw, and twice at a size
+  /// while a page slides over it at twice its rate) is never copied whole for a draw or two; null until then,
+  /// on other renderers, for a missing picture and for a column; the picture itself when it has that size.
+  /// The two sizes asked for last are kept per picture, so a card drawn at two sizes on one page is scaled
+  /// once each. A picture asked for at a size beyond those two while both were asked for in its last
+  /// kSteadyDraws draws is changing size (a glow growing in steps, its still frames repainted under a changed
+  /// label): its copies are dropped and none is made until it has met no new size in kSteadyDraws draws that
+  /// ask for it (draws while it is hidden do not count).
   const Picture* at_size(std::string_view path, int width, int height);
   /// The wholly opaque run of each row of the picture for `path` (opaque_spans), worked out on the first
   /// ask; empty for a missing picture and on other renderers. The reference lasts until the next call.
@@ -146,11 +149,9 @@ class SdlPictures {
   struct Scaled {
     int width = 0;
     int height = 0;
-    // Whether the size has been asked for before (exact sizes: the picture is made on an ask in a later
-    // draw than the first), and in which draw it was first asked for.
-    bool asked = false;
-    std::uint64_t first_draw = 0;
-    // When the size was last asked for, on a count of calls to at_size, and in which draw.
+    // The draws that have asked for the size since it took its place (exact sizes).
+    std::uint64_t draws_asked = 0;
+    // When the size was last asked for, on a count of calls to at_size, and on ScaledSizes::draws.
     std::uint64_t used = 0;
     std::uint64_t last_draw = 0;
     Picture picture;
@@ -158,7 +159,11 @@ class SdlPictures {
   static constexpr std::size_t kSizesKept = 2;
   struct ScaledSizes {
     std::array<Scaled, kSizesKept> sizes;
-    // Until this draw the picture's size is changing (a growing glow), so no copy is made or kept.
+    // The draws that have asked for the picture at a size, and the last of them.
+    std::uint64_t draws = 0;
+    std::uint64_t last_draw = 0;
+    // Until it has been asked for in this many draws the picture's size is changing (a growing glow), so no
+    // copy is made or kept.
     std::uint64_t changing_until = 0;
   };
   static void drop(ScaledSizes& sizes);

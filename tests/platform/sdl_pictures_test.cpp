@@ -69,11 +69,14 @@ class PicturesTest : public ::testing::Test {
   std::unique_ptr<platform::SdlPictures> pictures;
 };
 
-TEST_F(PicturesTest, APictureShownAtOneSizeInTwoDrawsInARowGetsACopyAtThatSize) {
+TEST_F(PicturesTest, APictureShownAtOneSizeInThreeDrawsGetsACopyAtThatSize) {
   const std::string path = "Texture/UI/halves";
   EXPECT_EQ(pictures->at_size(path, 32, 16), nullptr) << "a size asked for once may be passing";
   EXPECT_EQ(pictures->at_size(path, 32, 16), nullptr)
       << "asked again within the same draw (another region of it), it may still be passing";
+  pictures->end_draw();
+  EXPECT_EQ(pictures->at_size(path, 32, 16), nullptr)
+      << "asked in a second draw, it may be a step of a glow drawn twice while a page slides at twice its rate";
   pictures->end_draw();
   const platform::SdlPictures::Picture* half = pictures->at_size(path, 32, 16);
   ASSERT_NE(half, nullptr);
@@ -87,6 +90,8 @@ TEST_F(PicturesTest, APictureShownAtOneSizeInTwoDrawsInARowGetsACopyAtThatSize) 
 
   EXPECT_EQ(pictures->at_size(path, 128, 64), nullptr) << "a new size starts over";
   pictures->end_draw();
+  EXPECT_EQ(pictures->at_size(path, 128, 64), nullptr);
+  pictures->end_draw();
   const platform::SdlPictures::Picture* twice = pictures->at_size(path, 128, 64);
   ASSERT_NE(twice, nullptr);
   EXPECT_EQ(twice->width, 128);
@@ -97,11 +102,15 @@ TEST_F(PicturesTest, APictureShownAtOneSizeInTwoDrawsInARowGetsACopyAtThatSize) 
   pictures->end_draw();
 
   for (std::uint64_t i = 0; i < platform::SdlPictures::kSteadyDraws; ++i) {
+    EXPECT_EQ(pictures->at_size(path, 128, 64), twice);
     pictures->end_draw();
   }
   EXPECT_EQ(pictures->at_size(path, 96, 48), nullptr)
-      << "a third size, long after the others were asked for, takes the place of the one used longest ago";
+      << "a third size, long after the first was asked for, takes the place of the one used longest ago";
   pictures->end_draw();
+  pictures->at_size(path, 96, 48);
+  pictures->end_draw();
+  ASSERT_NE(pictures->at_size(path, 96, 48), nullptr);
   EXPECT_EQ(pictures->at_size(path, 96, 48)->width, 96);
   EXPECT_EQ(pictures->at_size(path, 128, 64), twice);
   EXPECT_EQ(pictures->at_size(path, 32, 16), nullptr) << "dropped, so it starts over";
@@ -122,7 +131,9 @@ TEST_F(PicturesTest, APictureWhoseSizeKeepsChangingGetsNoCopyUntilItIsStillAgain
     return pictures->at_size(path, width, width / 2);
   };
   draw_at(80);
-  ASSERT_NE(draw_at(80), nullptr) << "still for two draws: copied";
+  draw_at(80);
+  ASSERT_NE(draw_at(80), nullptr) << "still for three draws: copied";
+  draw_at(84);
   draw_at(84);
   ASSERT_NE(draw_at(84), nullptr) << "a second size is kept beside the first";
   EXPECT_EQ(draw_at(88), nullptr) << "a third size while both others are in use";
@@ -132,6 +143,11 @@ TEST_F(PicturesTest, APictureWhoseSizeKeepsChangingGetsNoCopyUntilItIsStillAgain
     EXPECT_EQ(draw_at(width), nullptr) << width;
     EXPECT_EQ(draw_at(width), nullptr) << width;
   }
+  for (std::uint64_t i = 0; i < 2 * platform::SdlPictures::kSteadyDraws; ++i) {
+    pictures->get(path);
+    pictures->end_draw();
+  }
+  EXPECT_EQ(draw_at(148), nullptr) << "draws that did not ask for it at a size (another page over it) do not count";
   for (std::uint64_t i = 0; i < platform::SdlPictures::kSteadyDraws; ++i) {
     EXPECT_EQ(draw_at(150), nullptr) << "the draw " << i << " after its last new size";
   }
@@ -194,8 +210,10 @@ TEST_F(PicturesTest, PicturesKeptAtTheWindowsScaleMatchSdlsLinearStretch) {
     const platform::SdlPictures::Picture& reduced = reduced_pictures.get(name);
     ASSERT_NE(reduced.pixels.pixels, nullptr);
     EXPECT_EQ(reduced.opaque, !c.alpha);
-    pictures->at_size(name, reduced.width, reduced.height);
-    pictures->end_draw();
+    for (std::uint64_t draw = 1; draw < platform::SdlPictures::kCopyDraws; ++draw) {
+      pictures->at_size(name, reduced.width, reduced.height);
+      pictures->end_draw();
+    }
     const platform::SdlPictures::Picture* stretched = pictures->at_size(name, reduced.width, reduced.height);
     ASSERT_NE(stretched, nullptr);
     int worst = 0;
@@ -227,8 +245,10 @@ TEST_F(PicturesTest, PicturesNoDrawAsksForAreDroppedAfterAWhile) {
   const Uint32* const pixels = pictures->get(shown).pixels.pixels;
   ASSERT_NE(pixels, nullptr);
   ASSERT_FALSE(pictures->get(closed).missing());
-  pictures->at_size(closed, 20, 20);
-  pictures->end_draw();
+  for (std::uint64_t draw = 1; draw < platform::SdlPictures::kCopyDraws; ++draw) {
+    pictures->at_size(closed, 20, 20);
+    pictures->end_draw();
+  }
   ASSERT_NE(pictures->at_size(closed, 20, 20), nullptr);
   pictures->end_draw();
   for (std::uint64_t draw = 0; draw < platform::SdlPictures::kKeptDraws; ++draw) {
