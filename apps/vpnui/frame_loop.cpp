@@ -44,6 +44,9 @@ void FrameLoop::run_frame() {
 int FrameLoop::run(const std::optional<ScheduledShot>& shot) {
   run_frame();
   display_.await_set_up();
+  if (http_ != nullptr) {
+    http_->open();
+  }
   return std::visit([&](const auto& clock) { return run_on(clock, shot); }, clock_);
 }
 

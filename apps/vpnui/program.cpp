@@ -194,21 +194,18 @@ std::unique_ptr<platform::CurlHttpClient> make_http(const DeploymentSettings& se
   }
 }
 
-/// What reaches the network: the loopback demo services when the settings leave an endpoint to them,
-/// the HTTP client, and the endpoints in the end (the demo's where the settings named none).
+/// What reaches the network: the loopback demo services when the settings leave an endpoint to them, and
+/// the endpoints in the end (the demo's where the settings named none). The HTTP client is made after the
+/// first frame (BackgroundHttp).
 struct Network {
   std::unique_ptr<platform::DemoEndpoints> demo_services;
-  std::unique_ptr<platform::CurlHttpClient> curl;
   std::optional<std::string> catalogue_url;
   std::optional<std::string> geolocation_url;
 };
 
 Network make_network(std::unique_ptr<platform::DemoProcess> demo, DeploymentSettings settings) {
-  // libcurl loads only once the services have answered: loaded at once, it would hold the dynamic loader
-  // while the window's libraries wait for it, and the first frame would come later.
   Network network;
   network.demo_services = take_demo_services(std::move(demo), settings);
-  network.curl = make_http(settings, network.demo_services.get());
   network.catalogue_url = settings.catalogue_url;
   network.geolocation_url = settings.geolocation_url;
   return network;
@@ -304,9 +301,9 @@ int run_checked(const platform::Options& options) {
   // thread holds it to open one: each starts its work only once both have been made.
   std::promise<void> both_made;
   const std::shared_future<void> made = both_made.get_future().share();
-  // Made while the window is set up: the TLS libraries' set-up and the demo services' answer take longer
-  // than the window, and the splash needs neither. Taken before the first frame, so a fault of theirs
-  // still ends the run before anything is shown.
+  // Taken while the window is set up: the demo services' answer takes about as long as the window, and the
+  // splash does not need it. Taken before the first frame, so a fault of theirs still ends the run before
+  // anything is shown.
   std::future<Network> pending_network =
       std::async(std::launch::async, [settings, made, demo = std::move(demo)]() mutable {
         made.wait();
@@ -387,7 +384,11 @@ int run_checked(const platform::Options& options) {
       services->set_tunnel(std::move(tunnel));
     });
   }
-  BackgroundHttp http(*network.curl);
+  std::unique_ptr<platform::CurlHttpClient> curl;
+  BackgroundHttp http([&curl, &settings, &network]() -> engine::HttpClient& {
+    curl = make_http(settings, network.demo_services.get());
+    return *curl;
+  });
 
   engine::Engine engine(engine_clock);
   engine.set_host(host.channel.get());
