@@ -74,27 +74,53 @@ start_xvfb() {
   return 1
 }
 
+# Copies the program's log from the pipe $work/err to $work/log, and writes to the pipe $work/ready the
+# time the first presented frame was told, as soon as it is (or "none" when the log ends without it): a
+# blocking read, so the time is the line's own, not that of a poll.
+follow_log() {
+  local line said=""
+  while IFS= read -r line; do
+    printf '%s\n' "$line" >>"$work/log"
+    if [ -z "$said" ] && [[ $line == *"first frame presented"* ]]; then
+      said=$EPOCHREALTIME
+      echo "$said" >"$work/ready"
+    fi
+  done <"$work/err"
+  [ -n "$said" ] || echo none >"$work/ready"
+}
+
 # Starts the program on driver $1 at size $2 with the terms accepted, its automation on fd 3, and waits for
-# its first presented frame: sets program_pid and first_ms.
+# its first presented frame: sets program_pid, log_pid and first_us.
 start_program() {
-  local driver=$1 size=$2 env_driver start
+  local driver=$1 size=$2 env_driver start at
   rm -rf "$work/data" && mkdir -p "$work/data"
   printf '{"format":"vpnui-store","version":1,"values":{"Term":true}}' >"$work/data/store.json"
   if [ "$runs_as" = nobody ]; then chown -R nobody "$work/data"; fi
   : >"$work/log"
-  rm -f "$work/in" && mkfifo "$work/in"
+  rm -f "$work/in" "$work/err" "$work/ready" && mkfifo "$work/in" "$work/err" "$work/ready"
   env_driver=(SDL_VIDEODRIVER=offscreen)
   [ "$driver" = x11 ] && env_driver=(SDL_VIDEODRIVER=x11 DISPLAY=:97)
-  start=$(date +%s%N)
+  follow_log &
+  log_pid=$!
+  # Shell built-ins only from here to the first frame: no process of the harness's own starts meanwhile.
+  start=$EPOCHREALTIME
   env "${as_env[@]}" "${env_driver[@]}" VPNUI_WINDOW_SIZE="$size" "${as_user[@]}" "$program" --verbose --data-dir "$work/data" --automation stdio \
-    <"$work/in" >"$work/answers" 2>"$work/log" &
+    <"$work/in" >"$work/answers" 2>"$work/err" &
   program_pid=$!
   exec 3>"$work/in"
-  until grep -q "first frame presented" "$work/log"; do
-    kill -0 "$program_pid" 2>/dev/null || { echo "the program ended early:"; cat "$work/log"; exit 1; }
-    sleep 0.001
-  done
-  first_ms=$((($(date +%s%N) - start) / 1000000))
+  read -r at <"$work/ready"
+  if [ "$at" = none ]; then
+    echo "the program ended early:"
+    cat "$work/log"
+    exit 1
+  fi
+  first_us=$((${at//[.,]/} - ${start//[.,]/}))
+}
+
+# Waits for the program (told to quit) and for its log to be copied to the end.
+end_program() {
+  wait "$program_pid" 2>/dev/null || true
+  wait "$log_pid" 2>/dev/null || true
 }
 
 # One start on the new server that is not measured, so that every measured start meets a server that has
@@ -103,7 +129,7 @@ warm_up() {
   start_program x11 540x960
   echo '{"id":1,"cmd":"quit"}' >&3
   exec 3>&-
-  wait "$program_pid" 2>/dev/null || true
+  end_program
 }
 
 one_run() { # driver size -> one line of figures: first_ms idle% ring_ms ring_x_ms conn% conn_x% rss_mib
@@ -125,10 +151,10 @@ one_run() { # driver size -> one line of figures: first_ms idle% ring_ms ring_x_
   grep -q '"id":1,"ok":true' "$work/answers" || { echo "the connect tap failed:"; cat "$work/answers" "$work/log"; exit 1; }
   echo '{"id":3,"cmd":"quit"}' >&3
   exec 3>&-
-  wait "$pid" 2>/dev/null || true
-  awk -v f="$first_ms" -v i="$idle_ns" -v r="$ring_ns" -v rx="$ring_x_ns" -v c="$conn_ns" -v cx="$conn_x_ns" \
-    -v m="$rss_kib" 'BEGIN { printf "%d %.3f %.3f %.3f %.2f %.2f %.1f\n",
-      f, i / 5e7, r / 90 / 1e6, rx / 90 / 1e6, c / 1e8, cx / 1e8, m / 1024 }'
+  end_program
+  awk -v f="$first_us" -v i="$idle_ns" -v r="$ring_ns" -v rx="$ring_x_ns" -v c="$conn_ns" -v cx="$conn_x_ns" \
+    -v m="$rss_kib" 'BEGIN { printf "%.1f %.3f %.3f %.3f %.2f %.2f %.1f\n",
+      f / 1000, i / 5e7, r / 90 / 1e6, rx / 90 / 1e6, c / 1e8, cx / 1e8, m / 1024 }'
 }
 
 for driver in $drivers; do
