@@ -123,13 +123,18 @@ end_program() {
   wait "$log_pid" 2>/dev/null || true
 }
 
-# One start on the new server that is not measured, so that every measured start meets a server that has
-# shown a window before, as a desktop's server has.
+# One start at each size on the new server that is not measured, so that every measured start meets a
+# server that has shown a window of its size before, as a desktop's server has: Xvfb's screen memory is
+# brought in only where a window first draws (about 5 ms of a first 1080 x 1920 window), while a real
+# screen's is always in use.
 warm_up() {
-  start_program x11 540x960
-  echo '{"id":1,"cmd":"quit"}' >&3
-  exec 3>&-
-  end_program
+  local size
+  for size in $sizes; do
+    start_program x11 "$size"
+    echo '{"id":1,"cmd":"quit"}' >&3
+    exec 3>&-
+    end_program
+  done
 }
 
 one_run() { # driver size -> one line of figures: first_ms idle% ring_ms ring_x_ms conn% conn_x% rss_mib
