@@ -16,6 +16,10 @@ int main(int argc, char** argv) {
   // shrink past what was allocated above them. A fixed threshold keeps every picture in a mapping of its
   // own, returned to the system when the picture is dropped.
   mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  // One heap for every thread: each of the few short-lived threads (pictures decoded ahead, stripes, the
+  // resolver) would otherwise keep an arena of its own resident for the rest of the run, about 0.8 MiB in
+  // all, for allocations too small and too few to contend.
+  mallopt(M_ARENA_MAX, 1);
   const std::vector<std::string_view> args(argv + 1, argv + argc);
   const engine::Result<platform::Options> options = platform::parse_options(args);
   if (!options) {

@@ -131,7 +131,7 @@ std::vector<engine::ScreenRect> SdlCanvas::picture_shape(const engine::PictureDr
   if (frame_ == nullptr || draw.picture.empty() || draw.angle != 0.0F || draw.part != kWhole) {
     return {};
   }
-  const SdlPictures::Picture& picture = pictures_.get(draw.picture);
+  const SdlPictures::Picture& picture = pictures_.get(draw.picture, PictureReach::none());
   const SDL_Rect to = part_of(to_pixels(draw.rect), kWhole);
   if (picture.pixels.pixels == nullptr || picture.pixels.shown == nullptr || to.w <= 0 || to.h <= 0) {
     return {};
@@ -228,7 +228,7 @@ std::optional<Cover> SdlCanvas::cover_of(const engine::PictureDraw& draw) {
     return std::nullopt;
   }
   const SDL_Rect at = part_of(to_pixels(draw.rect), draw.part);
-  const SdlPictures::Picture& picture = pictures_.get(draw.picture);
+  const SdlPictures::Picture& picture = pictures_.get(draw.picture, PictureReach::none());
   if (picture.pixels.pixels == nullptr || picture.height != at.h || (picture.width != at.w && !picture.column)) {
     return std::nullopt;
   }
@@ -290,15 +290,15 @@ bool SdlCanvas::paint_under(const engine::PictureDraw& back, const engine::Pictu
       over.method != engine::FillMethod::none || over.part != kWhole) {
     return false;
   }
-  const SdlPictures::Picture& back_picture = pictures_.get(back.picture);
+  const SDL_Rect under_at = part_of(to_pixels(back.rect), kWhole);
+  const SdlPictures::Picture& back_picture = pictures_.get(back.picture, reach_of(under_at));
   if (back_picture.pixels.pixels == nullptr || !back_picture.opaque || back_picture.column) {
     return false;
   }
   // Held here: the next ask for a picture may drop what an earlier one answered (a map tile).
   const SdlPictures::Picture under_picture = back_picture;
-  const SDL_Rect under_at = part_of(to_pixels(back.rect), kWhole);
   const SDL_Rect to = part_of(to_pixels(over.rect), kWhole);
-  const SdlPictures::Picture& over_picture = pictures_.get(over.picture);
+  const SdlPictures::Picture& over_picture = pictures_.get(over.picture, PictureReach::none());
   SDL_Rect hole{};
   SDL_Rect within{};
   if (under_at.w != under_picture.width || under_at.h != under_picture.height ||
@@ -425,7 +425,10 @@ void SdlCanvas::draw_wedge(const Source& source, const SDL_FRect& dest, const st
 void SdlCanvas::paint_picture(const engine::PictureDraw& draw) {
   const SDL_FRect dest = to_pixels(draw.rect);
   const SDL_Color tint = tint_of(draw.tint);
-  const SdlPictures::Picture* picture = draw.picture.empty() ? nullptr : &pictures_.get(draw.picture);
+  // Turned pictures and parts of one (a map's) read what they read: all of it.
+  const PictureReach reach =
+      draw.angle == 0.0F && draw.part == kWhole ? reach_of(part_of(dest, kWhole)) : PictureReach{};
+  const SdlPictures::Picture* picture = draw.picture.empty() ? nullptr : &pictures_.get(draw.picture, reach);
   if (picture != nullptr && !picture->missing() && draw.part == engine::ScreenRect{0.0F, 0.0F, 1.0F, 1.0F}) {
     // A picture shown at one pixel size frame after frame is copied from a copy at that size.
     const SDL_Rect size = part_of(dest, draw.part);
@@ -460,7 +463,7 @@ void SdlCanvas::paint_picture(const engine::PictureDraw& draw) {
     PicturePixels pixels = picture->pixels;
     // A picture with alpha shown at its own size without a tint: its opaque middle is copied, not blended.
     if (!picture->opaque && tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255 &&
-        picture == &pictures_.get(draw.picture)) {
+        picture == &pictures_.get(draw.picture, PictureReach::none())) {
       const std::vector<RowSpan>& runs = pictures_.opaque_spans(draw.picture);
       pixels.opaque_runs = runs.size() == static_cast<std::size_t>(pixels.height) ? runs.data() : nullptr;
     }
@@ -474,6 +477,10 @@ void SdlCanvas::paint_picture(const engine::PictureDraw& draw) {
   SDL_SetTextureColorMod(picture->texture, tint.r, tint.g, tint.b);
   SDL_SetTextureAlphaMod(picture->texture, tint.a);
   draw_parts(source, dest, draw.method, draw.fill, draw.part);
+}
+
+PictureReach SdlCanvas::reach_of(const SDL_Rect& to) const {
+  return {false, to.y, to.h, std::max(to.y, clip_.y), std::min(to.y + to.h, clip_.y + clip_.h)};
 }
 
 // The whole picture turned (a map's part is never turned), its fill cut before the turn.

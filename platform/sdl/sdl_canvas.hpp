@@ -70,6 +70,8 @@ class SdlCanvas final : public engine::Canvas {
   /// drawn whole at its own pixel size.
   std::optional<Cover> cover_of(const engine::PictureDraw& draw);
   void paint_picture(const engine::PictureDraw& draw);
+  /// What a picture drawn whole over `to` reads within the clip.
+  PictureReach reach_of(const SDL_Rect& to) const;
   void paint_text(const engine::TextDraw& draw);
   // What a picture draw paints with: a texture (its tint already set on it) or, with `direct`, pixels
   // the canvas blends into the frame surface itself; with neither, the colour set on the renderer.

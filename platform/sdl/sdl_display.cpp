@@ -45,6 +45,8 @@ namespace {
 
 constexpr int kFrameWidth = static_cast<int>(engine::kDesignWidth);
 constexpr int kFrameHeight = static_cast<int>(engine::kDesignHeight);
+// A wait at least this long means no animation is running: what the frame shows stays as it is for now.
+constexpr double kSettledWait = 0.2;
 
 struct SurfaceDeleter {
   void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
@@ -461,6 +463,9 @@ class WindowDisplay final : public Display {
     blank_.join_if_running();
     if (!(timeout_seconds > 0.0) || pending_) {
       return;
+    }
+    if (timeout_seconds >= kSettledWait) {
+      drawing_->pictures.settle();
     }
     if (connection_fd_ >= 0) {
       // What the connection already holds is read first, so that the connection turns readable only for

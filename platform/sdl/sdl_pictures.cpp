@@ -1,6 +1,8 @@
 #include "platform/sdl/sdl_pictures.hpp"
 
 #include <png.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -378,22 +381,40 @@ OwnPixels read_plain_rows(PngRows& rows, std::string& fault) {
 // Threads a striped picture is inflated on: a few stripes each at 1080 x 1920, more only contend.
 constexpr unsigned kStripeThreads = 4;
 
-// The picture a striped PNG kept at its own size holds, inflated on several threads; no memory when the
-// file is no such PNG or its stripes are broken (the general decoder then reads it, and reports any fault
-// of its own), or, `fault` saying so, when there is no memory for it.
-OwnPixels read_striped(const std::string& bytes, float factor, std::string& fault) {
-  const std::optional<StripedPng> png = find_stripes(bytes);
+// A striped picture kept at its own size, in a mapping of its own so that the pages of stripes let go of
+// can be given back, inflated on several threads. No pixels when the file is no such PNG or its stripes
+// are broken (the general decoder then reads it), or, `fault` saying so, when there is no memory for it.
+struct StripedPixels {
+  OwnPixels pixels;
+  std::shared_ptr<const StripedPng> png;
+  std::size_t bytes = 0;
+};
+StripedPixels read_striped_pages(const std::string& bytes, float factor, std::string& fault) {
+  std::optional<StripedPng> png = find_stripes(bytes);
   if (!png || kept_size(png->width, factor) != png->width || kept_size(png->height, factor) != png->height) {
     return {};
   }
-  OwnPixels made = allocate(png->width, png->height, true, fault);
-  if (!made.memory) {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t pixels = static_cast<std::size_t>(png->width) * static_cast<std::size_t>(png->height) * 4;
+  const std::size_t size = (pixels + page - 1) / page * page;
+  void* at = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (at == MAP_FAILED) {
+    fault = "no memory for " + std::to_string(png->width) + " x " + std::to_string(png->height) + " pixels";
     return {};
   }
+  StripedPixels made;
+  made.pixels.memory = std::shared_ptr<Uint32[]>(static_cast<Uint32*>(at), [size](Uint32* p) { munmap(p, size); });
+  made.pixels.width = png->width;
+  made.pixels.height = png->height;
+  made.pixels.pitch = png->width * 4;
+  made.pixels.opaque = true;
   const unsigned threads = std::min(kStripeThreads, std::max(1U, std::thread::hardware_concurrency()));
-  if (!decode_stripes(*png, made.memory.get(), static_cast<std::size_t>(made.width), threads)) {
+  if (!decode_stripes(*png, made.pixels.memory.get(), static_cast<std::size_t>(png->width), threads)) {
     return {};
   }
+  png->stream.shrink_to_fit();
+  made.png = std::make_shared<const StripedPng>(std::move(*png));
+  made.bytes = size;
   return made;
 }
 
@@ -403,8 +424,8 @@ OwnPixels read_striped(const std::string& bytes, float factor, std::string& faul
 // 1920) beside it. No memory when the bytes cannot be decoded, `fault` saying why.
 OwnPixels make_pixels(const std::string& bytes, float factor, Uint32 opaque_format, std::string& fault) {
   if (opaque_format == SDL_PIXELFORMAT_RGB888) {
-    if (OwnPixels striped = read_striped(bytes, factor, fault); striped.memory || !fault.empty()) {
-      return striped;
+    if (StripedPixels striped = read_striped_pages(bytes, factor, fault); striped.png || !fault.empty()) {
+      return std::move(striped.pixels);
     }
     PngRows rows(bytes);
     if (rows.plain_rgb() && kept_size(rows.width(), factor) == rows.width() &&
@@ -541,9 +562,12 @@ const std::vector<RowSpan>& SdlPictures::opaque_spans(std::string_view path) {
   if (const auto it = spans_.find(key); it != spans_.end()) {
     return it->second;
   }
-  const Picture& picture = get(path);
+  const Picture& picture = get(path, PictureReach::none());
   std::vector<RowSpan> spans;
-  if (picture.pixels.pixels != nullptr) {
+  if (pictures_.find(key)->second.stripes.png) {
+    // Striped pictures are opaque throughout, and may hold none of their rows now.
+    spans.assign(static_cast<std::size_t>(picture.height), RowSpan{0, picture.width});
+  } else if (picture.pixels.pixels != nullptr) {
     spans = platform::opaque_spans(picture.pixels);
   }
   return spans_.emplace(std::move(key), std::move(spans)).first->second;
@@ -618,34 +642,142 @@ SdlPictures::Picture SdlPictures::scale_picture(const Picture& original, int wid
   return adopt(std::move(made));
 }
 
-const SdlPictures::Picture& SdlPictures::get(std::string_view path) {
+const SdlPictures::Picture& SdlPictures::get(std::string_view path, PictureReach reach) {
   std::string key(path);
   const bool tile = path.starts_with("Map/");
   if (tile) {
     tile_use_[key] = ++uses_;
   }
-  if (const auto it = pictures_.find(key); it != pictures_.end()) {
-    it->second.asked = draws_;
-    return it->second.picture;
+  auto it = pictures_.find(key);
+  const bool loaded = it == pictures_.end();
+  if (loaded) {
+    it = pictures_.emplace(key, load(path)).first;
   }
-  const Picture& picture = pictures_.emplace(key, Kept{load(path), draws_}).first->second.picture;
-  if (tile) {
+  it->second.asked = draws_;
+  bring_in(path, it->second, reach);
+  if (tile && loaded) {
+    // The tile just loaded is the one used last, so it stays.
     evict_old_tiles();
+    return pictures_.find(key)->second.picture;
   }
-  return picture;
+  return it->second.picture;
+}
+
+void SdlPictures::bring_in(std::string_view path, Kept& kept, const PictureReach& reach) {
+  Stripes& stripes = kept.stripes;
+  if (!stripes.png) {
+    return;
+  }
+  const int height = kept.picture.height;
+  int first = 0;
+  int end = height;
+  if (!reach.all) {
+    if (reach.height <= 0 || reach.until <= reach.from) {
+      return;
+    }
+    // A row more each side for the samples of a picture drawn at another size.
+    constexpr int kMargin = 2;
+    const double rows_per_row = static_cast<double>(height) / static_cast<double>(reach.height);
+    first = std::clamp(static_cast<int>(std::floor((reach.from - reach.top) * rows_per_row)) - kMargin, 0, height);
+    end = std::clamp(static_cast<int>(std::ceil((reach.until - reach.top) * rows_per_row)) + kMargin, 0, height);
+  }
+  const int rows = stripes.png->rows_per_stripe;
+  for (int i = first / rows; i * rows < end; ++i) {
+    const auto at = static_cast<std::size_t>(i);
+    if (stripes.held[at] == 0) {
+      // The stream decoded whole once already; it fails again only if memory is corrupt.
+      if (!decode_stripe(*stripes.png, i, kept.picture.memory.get(), static_cast<std::size_t>(kept.picture.width))) {
+        store_.report_unreadable(path, "stripe " + std::to_string(i) + " no longer inflates");
+      }
+      stripes.held[at] = 1;
+    }
+    stripes.read[at] = draws_;
+  }
+}
+
+template <typename LetGo>
+void SdlPictures::let_go_of(Kept& kept, LetGo let_go) {
+  Stripes& stripes = kept.stripes;
+  if (!stripes.png) {
+    return;
+  }
+  // Marked 2 while being let go of, so that only runs of stripes that hold one are given back.
+  bool any = false;
+  for (std::size_t i = 0; i < stripes.held.size(); ++i) {
+    if (stripes.held[i] == 1 && let_go(i)) {
+      stripes.held[i] = 2;
+      any = true;
+    }
+  }
+  if (!any) {
+    return;
+  }
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  const std::size_t stripe_bytes =
+      static_cast<std::size_t>(stripes.png->rows_per_stripe) * static_cast<std::size_t>(kept.picture.pixels.pitch);
+  auto* base = reinterpret_cast<char*>(kept.picture.memory.get());
+  for (std::size_t i = 0; i < stripes.held.size();) {
+    if (stripes.held[i] == 1) {
+      ++i;
+      continue;
+    }
+    bool fresh = false;
+    std::size_t j = i;
+    for (; j < stripes.held.size() && stripes.held[j] != 1; ++j) {
+      fresh = fresh || stripes.held[j] == 2;
+      stripes.held[j] = 0;
+    }
+    // Pages shared with a stripe still held stay.
+    const std::size_t begin = (i * stripe_bytes + page - 1) / page * page;
+    const std::size_t end = j == stripes.held.size() ? stripes.bytes : j * stripe_bytes / page * page;
+    if (fresh && end > begin) {
+      // Should the system refuse, the pages only stay in use.
+      madvise(base + begin, end - begin, MADV_DONTNEED);
+    }
+    i = j;
+  }
 }
 
 void SdlPictures::end_draw() {
   std::vector<std::string> unasked;
-  for (const auto& [path, kept] : pictures_) {
+  for (auto& [path, kept] : pictures_) {
     if (kept.asked + kKeptDraws <= draws_) {
       unasked.push_back(path);
     }
+    let_go_of(kept, [&](std::size_t i) {
+      const std::uint64_t read = kept.stripes.read[i];
+      return read == kNeverRead || read + kStripeDraws <= draws_;
+    });
   }
   for (const std::string& path : unasked) {
     forget(path);
   }
   ++draws_;
+}
+
+void SdlPictures::settle() {
+  for (auto& [path, kept] : pictures_) {
+    let_go_of(kept, [](std::size_t) { return true; });
+  }
+}
+
+int SdlPictures::rows_held(std::string_view path) const {
+  const auto it = pictures_.find(std::string(path));
+  if (it == pictures_.end()) {
+    return 0;
+  }
+  const Kept& kept = it->second;
+  if (!kept.stripes.png) {
+    return kept.picture.height;
+  }
+  int rows = 0;
+  for (std::size_t i = 0; i < kept.stripes.held.size(); ++i) {
+    if (kept.stripes.held[i] != 0) {
+      const int first = static_cast<int>(i) * kept.stripes.png->rows_per_stripe;
+      rows += std::min(kept.stripes.png->rows_per_stripe, kept.picture.height - first);
+    }
+  }
+  return rows;
 }
 
 void SdlPictures::forget(const std::string& path) {
@@ -675,7 +807,7 @@ void SdlPictures::evict_old_tiles() {
   }
 }
 
-SdlPictures::Picture SdlPictures::load(std::string_view path) {
+SdlPictures::Kept SdlPictures::load(std::string_view path) {
   const engine::PictureStore::Source source = store_.resolve(path);
   if (source.file.empty()) {
     return {};
@@ -716,14 +848,14 @@ SdlPictures::Picture SdlPictures::load(std::string_view path) {
     return {};
   }
   SDL_SetTextureScaleMode(picture.texture, SDL_ScaleModeLinear);
-  return picture;
+  return {picture, 0, {}};
 }
 
-SdlPictures::Picture SdlPictures::load_pixels(std::string_view path, const std::filesystem::path& file) {
+SdlPictures::Kept SdlPictures::load_pixels(std::string_view path, const std::filesystem::path& file) {
   // A picture made ahead is already in its final form.
   if (ahead_ != nullptr) {
     if (OwnPixels made = ahead_->take(path, scale_, opaque_format_); made.memory) {
-      return adopt(std::move(made));
+      return {adopt(std::move(made)), 0, {}};
     }
   }
   // A small window keeps the picture at its scale, filtered once here.
@@ -736,12 +868,25 @@ SdlPictures::Picture SdlPictures::load_pixels(std::string_view path, const std::
     return {};
   }
   std::string fault;
+  if (opaque_format_ == SDL_PIXELFORMAT_RGB888) {
+    if (StripedPixels striped = read_striped_pages(bytes, scale_ / at_scale.scale, fault); striped.png) {
+      Kept kept{adopt(std::move(striped.pixels)), 0, {}};
+      const std::size_t count = striped.png->starts.size();
+      kept.stripes = {std::move(striped.png), striped.bytes, std::vector<char>(count, 1),
+                      std::vector<std::uint64_t>(count, kNeverRead)};
+      return kept;
+    }
+    if (!fault.empty()) {
+      store_.report_unreadable(path, fault);
+      return {};
+    }
+  }
   OwnPixels made = make_pixels(bytes, scale_ / at_scale.scale, opaque_format_, fault);
   if (!made.memory) {
     store_.report_unreadable(path, fault);
     return {};
   }
-  return adopt(std::move(made));
+  return {adopt(std::move(made)), 0, {}};
 }
 
 }  // namespace platform

@@ -8,7 +8,10 @@
 // of its own (an SDL texture there would cost a clear and a copy that the memory does not); elsewhere
 // pictures are textures. A picture whose rows are each one colour is kept there as a single column and
 // drawn stretched. Map tiles, of which a moving map meets ever new ones, are kept only for the
-// kMaxMapTiles used last. Internal to the SDL backend.
+// kMaxMapTiles used last. A striped picture in plain memory (a full-screen background) keeps only the
+// stripes of rows the last few draws read, and none once drawing has settled: the rest are in the frame already,
+// and a later draw that reads them inflates them again from the file's few kilobytes of stream kept
+// beside. Internal to the SDL backend.
 #pragma once
 
 #include <SDL.h>
@@ -18,6 +21,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <future>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,6 +31,7 @@
 
 #include "engine/ui/resources.hpp"
 #include "platform/sdl/frame_blend.hpp"
+#include "platform/sdl/striped_png.hpp"
 
 namespace platform {
 
@@ -66,6 +71,18 @@ class PicturesAhead {
   bool waited_ = false;
 };
 
+/// What of a picture a draw reads: the picture drawn whole over the frame rows [top, top + height), read
+/// within the frame rows [from, until) only. All of it by default.
+struct PictureReach {
+  bool all = true;
+  int top = 0;
+  int height = 0;
+  int from = 0;
+  int until = 0;
+  /// A draw that reads no pixels (sizes and spans only).
+  static constexpr PictureReach none() { return {false, 0, 0, 0, 0}; }
+};
+
 class SdlPictures {
  public:
   /// `opaque_format` is the pixel format of the frame the pictures are drawn into. With plain memory
@@ -103,13 +120,17 @@ class SdlPictures {
   /// Draws a picture outlives the last one that asked for it: a picture shown again soon after (a page
   /// sliding back, the state of a button changing back) is not decoded again.
   static constexpr std::uint64_t kKeptDraws = 120;
+  /// Draws a stripe of a striped picture is held for after the last that read it: an animation's frames
+  /// that alternate between regions (a pulse, and once a second the texts beside it) inflate none again.
+  static constexpr std::uint64_t kStripeDraws = 30;
   /// Draws without a new size after which a picture that was changing size is taken to be still again.
   static constexpr std::uint64_t kSteadyDraws = 30;
   /// Draws that ask for one size before a copy at that size is made.
   static constexpr std::uint64_t kCopyDraws = 3;
 
-  /// The picture for a resource path, decoding it on first use. The reference lasts until the next call.
-  const Picture& get(std::string_view path);
+  /// The picture for a resource path, decoding it on first use, with at least the rows `reach` reads. The
+  /// reference lasts until the next call.
+  const Picture& get(std::string_view path, PictureReach reach = {});
   /// With plain memory pictures, the picture for `path` scaled (filtered linearly) to `width` x `height`
   /// pixels, made once that size has been asked for in kCopyDraws draws, so that a picture shown at one size
   /// frame after frame is copied pixel for pixel rather than stretched on every draw, while one whose size
@@ -129,17 +150,20 @@ class SdlPictures {
   /// them) do not stay in memory once another scene has replaced it; what is shown next decodes anew.
   void evict_all();
   /// Marks the end of a draw: pictures no draw has asked for in the last kKeptDraws are dropped, with
-  /// their copies at other sizes (a closed page's full-screen background, the connecting state's ring).
+  /// their copies at other sizes (a closed page's full-screen background, the connecting state's ring), and
+  /// so are the stripes of striped pictures that no draw has read in the last kStripeDraws.
   void end_draw();
+  /// Drawing has settled (no frame is due soon): striped pictures let go of every stripe.
+  void settle();
+  /// Rows of the picture for `path` held in memory; all of its rows for a picture that is not striped, none
+  /// for one not kept.
+  int rows_held(std::string_view path) const;
   /// Whether the picture for `path` is decoded and kept.
   bool holds(std::string_view path) const { return pictures_.find(std::string(path)) != pictures_.end(); }
   /// Takes pictures from `ahead` (null: none) before decoding them itself; it must outlive its use here.
   void take_ahead_from(PicturesAhead* ahead) { ahead_ = ahead; }
 
  private:
-  Picture load(std::string_view path);
-  /// A picture in plain memory: taken from the pictures made ahead, or read and decoded here.
-  Picture load_pixels(std::string_view path, const std::filesystem::path& file);
   /// Drops the map tile used longest ago while more than kMaxMapTiles are kept.
   void evict_old_tiles();
   /// Drops the picture for `path` with everything made from it.
@@ -174,11 +198,32 @@ class SdlPictures {
   // Pictures are plain memory rather than textures.
   bool as_pixels_;
   float scale_;
+  static constexpr std::uint64_t kNeverRead = std::numeric_limits<std::uint64_t>::max();
+  /// The stripes of a striped picture, each held or let go of on its own.
+  struct Stripes {
+    std::shared_ptr<const StripedPng> png;
+    /// Bytes of the picture's memory, whose pages are given back for stripes let go of.
+    std::size_t bytes = 0;
+    std::vector<char> held;
+    /// The draw that last read each stripe, kNeverRead for none.
+    std::vector<std::uint64_t> read;
+  };
   struct Kept {
     Picture picture;
     /// The draw that last asked for it.
     std::uint64_t asked = 0;
+    /// For a striped picture in plain memory; no png otherwise.
+    Stripes stripes;
   };
+  /// Kept's picture, its memory and stripes, as read from a file.
+  Kept load(std::string_view path);
+  /// A picture in plain memory: taken from the pictures made ahead, or read and decoded here.
+  Kept load_pixels(std::string_view path, const std::filesystem::path& file);
+  /// Inflates the stripes of `kept` that `reach` reads and are not held, and marks them read in this draw.
+  void bring_in(std::string_view path, Kept& kept, const PictureReach& reach);
+  /// Lets go of the held stripes of `kept` for which `let_go` is true, giving their pages back.
+  template <typename LetGo>
+  static void let_go_of(Kept& kept, LetGo let_go);
   std::unordered_map<std::string, Kept> pictures_;
   std::uint64_t draws_ = 0;
   /// When each kept map tile was last asked for, on a count of calls to get.

@@ -113,7 +113,7 @@ bool check_stream(StripedPng& png) {
 }
 
 // Inflates stripe `index` into its rows of `out`; its Adler-32 in `adler`.
-bool decode_stripe(const StripedPng& png, int index, std::uint32_t* out, std::size_t pitch, std::uint32_t& adler) {
+bool inflate_stripe(const StripedPng& png, int index, std::uint32_t* out, std::size_t pitch, std::uint32_t& adler) {
   const std::size_t last = png.starts.size() - 1;
   const std::size_t begin = png.starts[static_cast<std::size_t>(index)];
   const std::size_t end = static_cast<std::size_t>(index) == last ? png.stream.size() - kZlibTrailer
@@ -238,7 +238,7 @@ bool decode_stripes(const StripedPng& png, std::uint32_t* out, std::size_t pitch
   std::atomic<int> next{0};
   const auto work = [&] {
     for (int i = next++; i < count; i = next++) {
-      done[static_cast<std::size_t>(i)] = decode_stripe(png, i, out, pitch, adlers[static_cast<std::size_t>(i)]) ? 1 : 0;
+      done[static_cast<std::size_t>(i)] = inflate_stripe(png, i, out, pitch, adlers[static_cast<std::size_t>(i)]) ? 1 : 0;
     }
   };
   std::vector<std::thread> helpers;
@@ -264,6 +264,14 @@ bool decode_stripes(const StripedPng& png, std::uint32_t* out, std::size_t pitch
     adler = adler32_combine(adler, adlers[static_cast<std::size_t>(i)], static_cast<z_off_t>(stride * static_cast<std::size_t>(rows)));
   }
   return adler == png.adler;
+}
+
+bool decode_stripe(const StripedPng& png, int index, std::uint32_t* out, std::size_t pitch) {
+  if (index < 0 || static_cast<std::size_t>(index) >= png.starts.size()) {
+    return false;
+  }
+  std::uint32_t adler = 0;
+  return inflate_stripe(png, index, out, pitch, adler);
 }
 
 std::string write_striped_png(int width, int height, const std::uint8_t* rgb, int rows_per_stripe) {

@@ -47,6 +47,10 @@ std::optional<StripedPng> find_stripes(std::string_view file);
 /// written, when a stripe's data is broken.
 bool decode_stripes(const StripedPng& png, std::uint32_t* out, std::size_t pitch, unsigned threads);
 
+/// Inflates stripe `index` of `png` into its rows of `out`, laid out as decode_stripes lays the whole
+/// picture: rows of a stripe let go of and wanted again. False when the stripe's data is broken.
+bool decode_stripe(const StripedPng& png, int index, std::uint32_t* out, std::size_t pitch);
+
 /// A striped PNG of `width` x `height` pixels from `rgb` (three bytes a pixel, rows packed), stripes of
 /// `rows_per_stripe` rows, deflated at the highest level. Throws std::invalid_argument for sizes outside
 /// 1..kMaxStripedSide or a stripe of no rows.
