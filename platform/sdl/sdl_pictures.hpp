@@ -118,8 +118,10 @@ class SdlPictures {
   /// Most map tiles ("Map/..." pictures) kept decoded: a few screens' worth.
   static constexpr std::size_t kMaxMapTiles = 96;
   /// Draws a picture outlives the last one that asked for it: a picture shown again soon after (a page
-  /// sliding back, the state of a button changing back) is not decoded again.
-  static constexpr std::uint64_t kKeptDraws = 120;
+  /// sliding back, the state of a button changing back) is not decoded again, while the pictures of the
+  /// state before last (the idle button once connecting has run a second) are gone before the next page
+  /// slides in over them.
+  static constexpr std::uint64_t kKeptDraws = 60;
   /// Draws a stripe of a striped picture is held for after the last that read it: an animation's frames
   /// that alternate between regions (a pulse, and once a second the texts beside it) inflate none again.
   static constexpr std::uint64_t kStripeDraws = 30;
