@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 #include <string_view>
 #include <utility>
@@ -36,19 +37,64 @@ bool read_file(const std::string& path, std::string& text, std::string& reason) 
   }
 }
 
-/// The CA bundle curl was built to trust, or "" when it has none.
-std::string builtin_ca_bundle() {
+/// A CA location curl was built with (CURLINFO_CAINFO: the bundle, CURLINFO_CAPATH: the directory), or ""
+/// when it has none.
+std::string builtin_ca_location(CURLINFO which) {
   CURL* easy = curl_library().easy_init();
   if (easy == nullptr) {
     return {};
   }
   char* path = nullptr;
   std::string result;
-  if (curl_library().easy_getinfo(easy, CURLINFO_CAINFO, &path) == CURLE_OK && path != nullptr) {
+  if (curl_library().easy_getinfo(easy, which, &path) == CURLE_OK && path != nullptr) {
     result = path;
   }
   curl_library().easy_cleanup(easy);
   return result;
+}
+
+/// A name OpenSSL's directory lookup finds: eight hex digits of a subject hash, a dot and a sequence number.
+bool is_hashed_name(std::string_view name) {
+  const std::size_t dot = name.find('.');
+  return dot == 8 && name.size() > 9 &&
+         std::all_of(name.begin(), name.begin() + 8, [](unsigned char c) { return std::isxdigit(c) != 0; }) &&
+         std::all_of(name.begin() + 9, name.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+}
+
+/// Whether `dir` holds at least one certificate under a hashed name; `reason` says why not otherwise.
+bool is_hashed_directory(const std::string& dir, std::string& reason) {
+  std::error_code error;
+  std::filesystem::directory_iterator entries(dir, error);
+  if (error) {
+    reason = error.message();
+    return false;
+  }
+  for (; entries != std::filesystem::directory_iterator(); entries.increment(error)) {
+    if (is_hashed_name(entries->path().filename().native())) {
+      return true;
+    }
+  }
+  reason = error ? error.message() : "no file named by a subject hash";
+  return false;
+}
+
+/// The directory that stands for the system store: `configured`, or curl's built-in one when that is
+/// empty, provided it is in hashed form; "" when a bundle has to stand in.
+std::string hashed_system_dir(const std::string& configured) {
+  const std::string dir = configured.empty() ? builtin_ca_location(CURLINFO_CAPATH) : configured;
+  std::string reason;
+  if (dir.empty() || is_hashed_directory(dir, reason)) {
+    return dir;
+  }
+  const std::string line =
+      "http: the CA directory \"" + dir + "\" is not in hashed form (" + reason + "); the system CA bundle stands in";
+  // A directory the settings name is a fault of the run; curl's own may just be laid out another way.
+  if (configured.empty()) {
+    engine::log_line(line);
+  } else {
+    engine::log_warning(line);
+  }
+  return {};
 }
 
 /// The PEM text of a CA file; throws std::runtime_error naming the file when it cannot be read or holds
@@ -172,24 +218,30 @@ void CurlHttpClient::MultiDeleter::operator()(void* multi) const { curl_library(
 
 CurlHttpClient::CurlHttpClient(CurlHttpSettings settings) : settings_(std::move(settings)) {
   init_curl_once();
-  if (!settings_.ca_file.empty() || !settings_.ca_pem.empty()) {
-    std::string extra;
-    std::string reason;
-    if (!settings_.ca_file.empty()) {
-      extra = read_ca_file(settings_.ca_file);
-      extra += '\n';
-    }
-    extra += settings_.ca_pem;
+  std::string extra;
+  if (!settings_.ca_file.empty()) {
+    extra = read_ca_file(settings_.ca_file);
+    extra += '\n';
+  }
+  extra += settings_.ca_pem;
+  if (settings_.system_ca_file.empty()) {
+    system_dir_ = hashed_system_dir(settings_.system_ca_dir);
+  }
+  if (!system_dir_.empty()) {
+    trust_blob_ = std::move(extra);
+  } else if (!extra.empty()) {
+    // The blob takes the place of curl's bundle, so the system bundle goes into it ahead of the extras.
     const std::string system_path =
-        settings_.system_ca_file.empty() ? builtin_ca_bundle() : settings_.system_ca_file;
-    if (!system_path.empty() && !read_file(system_path, trust_bundle_, reason)) {
-      trust_bundle_.clear();
+        settings_.system_ca_file.empty() ? builtin_ca_location(CURLINFO_CAINFO) : settings_.system_ca_file;
+    std::string reason;
+    if (!system_path.empty() && !read_file(system_path, trust_blob_, reason)) {
+      trust_blob_.clear();
       engine::log_warning("http: the system CA bundle \"" + system_path + "\" cannot be read (" + reason +
                        "); trusting only " +
                        (settings_.ca_file.empty() ? std::string("the run's own anchors") : "\"" + settings_.ca_file + "\""));
     }
-    trust_bundle_ += '\n';
-    trust_bundle_ += extra;
+    trust_blob_ += '\n';
+    trust_blob_ += extra;
   }
   multi_.reset(curl_library().multi_init());
   if (!multi_) {
@@ -275,8 +327,14 @@ engine::HttpClient::Id CurlHttpClient::start(engine::HttpRequest request) {
   set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(settings_.stall_timeout.count()));
   set(CURLOPT_SSL_VERIFYPEER, 1L);
   set(CURLOPT_SSL_VERIFYHOST, 2L);
-  if (!trust_bundle_.empty()) {
-    curl_blob blob{trust_bundle_.data(), trust_bundle_.size(), CURL_BLOB_NOCOPY};
+  if (!system_dir_.empty()) {
+    // The directory stands for curl's default bundle, which would otherwise be parsed whole for every new
+    // connection beside it.
+    set(CURLOPT_CAINFO, static_cast<const char*>(nullptr));
+    set(CURLOPT_CAPATH, system_dir_.c_str());
+  }
+  if (!trust_blob_.empty()) {
+    curl_blob blob{trust_blob_.data(), trust_blob_.size(), CURL_BLOB_NOCOPY};
     set(CURLOPT_CAINFO_BLOB, &blob);
   } else if (!settings_.system_ca_file.empty()) {
     set(CURLOPT_CAINFO, settings_.system_ca_file.c_str());

@@ -15,7 +15,10 @@
 //    text.
 //  - Limits, each failing the request with its own description: connect time-out, stalled transfer, total
 //    time-out and answer size ("answer larger than <N> bytes").
-//  - Extra trust anchors (`ca_file`, `ca_pem`) are added on top of the system CA bundle.
+//  - Extra trust anchors (`ca_file`, `ca_pem`) are added on top of the system store. The system store is
+//    curl's CA directory when that is in OpenSSL's hashed form (one file per certificate, named by subject
+//    hash), so a handshake loads only the issuers it needs; otherwise it is the system CA bundle, which every
+//    new connection parses whole.
 // Missing features: no cookies, no retries, no proxy settings of its own (curl's
 // proxy environment variables apply).
 #pragma once
@@ -36,8 +39,12 @@ struct CurlHttpSettings {
   std::string ca_file;
   /// PEM text of extra trusted certificates held in memory (the demo services'), added like `ca_file`.
   std::string ca_pem;
-  /// PEM bundle that stands for the system store; empty for curl's built-in bundle (tests point it elsewhere).
+  /// PEM bundle that stands for the system store, read whole, in place of any system directory; empty for
+  /// the system directory, or curl's built-in bundle without one (tests point it elsewhere).
   std::string system_ca_file;
+  /// Directory in OpenSSL's hashed form that stands for the system store; empty for curl's built-in CA
+  /// directory (tests point it elsewhere). When it is not in that form, curl's built-in bundle stands in.
+  std::string system_ca_dir;
   /// Longest wait for the connection (TCP and TLS) to be set up.
   std::chrono::milliseconds connect_timeout{10'000};
   /// A transfer that moves less than one byte per second over this span is aborted (whole seconds).
@@ -77,8 +84,11 @@ class CurlHttpClient final : public engine::HttpClient {
   void fail_later(Id id, std::string description);
 
   CurlHttpSettings settings_;
-  /// The system bundle and the extra anchors as one PEM text, handed to each transfer; empty without any.
-  std::string trust_bundle_;
+  /// The hashed directory each transfer looks issuers up in, or "" when a bundle stands for the system store.
+  std::string system_dir_;
+  /// PEM text handed to each transfer: the extra anchors, preceded by the system bundle when no hashed
+  /// directory is used; empty without extra anchors.
+  std::string trust_blob_;
   std::unique_ptr<void, MultiDeleter> multi_;
   std::unordered_map<Id, std::unique_ptr<Transfer>> transfers_;
   /// Requests that failed before reaching curl, reported by the next `poll` in start order.

@@ -1,6 +1,8 @@
 #include "platform/http/curl_http_client.hpp"
 
 #include <gtest/gtest.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
 
 #include <algorithm>
 #include <cctype>
@@ -15,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/core/log.hpp"
 #include "tests/support/loopback_server.hpp"
 
 namespace {
@@ -325,6 +328,99 @@ TEST(CurlHttpClient, CaFileAddsToTheSystemBundleRatherThanReplacingIt) {
     }
     EXPECT_NE(to_system, to_extra);
   }
+}
+
+/// The name OpenSSL's directory lookup looks `pem`'s certificate up by: its subject hash and ".0".
+std::string hashed_name(const std::string& pem) {
+  BIO* bio = BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size()));
+  X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+  BIO_free(bio);
+  if (cert == nullptr) {
+    throw std::runtime_error("the loopback server's certificate does not parse");
+  }
+  char name[16];
+  std::snprintf(name, sizeof name, "%08lx.0", X509_subject_name_hash(cert));
+  X509_free(cert);
+  return name;
+}
+
+TEST(CurlHttpClient, SystemStoreIsAHashedDirectoryWhenThereIsOneAndTheBundleOtherwise) {
+  // `in_dir` is issued by a certificate of the system directory, `anchored` by the extra anchor or the
+  // settings' system bundle, `unknown` by neither.
+  LoopbackServer in_dir{LoopbackServer::Scheme::https};
+  LoopbackServer anchored{LoopbackServer::Scheme::https};
+  LoopbackServer unknown{LoopbackServer::Scheme::https};
+  for (LoopbackServer* server : {&in_dir, &anchored, &unknown}) {
+    server->answer("/ok", {200, "trusted", "text/plain"});
+  }
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("vpnui-ca-dir-test-" + std::to_string(getpid()));
+  const std::string hashed = root / "hashed";
+  const std::string plain = root / "plain";
+  const std::string missing = root / "missing";
+  std::filesystem::create_directories(hashed);
+  std::filesystem::create_directories(plain);
+  std::ofstream(root / "hashed" / hashed_name(in_dir.certificate_pem())) << in_dir.certificate_pem();
+  std::ofstream(root / "plain" / "server.pem") << in_dir.certificate_pem();
+
+  struct Row {
+    const char* name;
+    std::string system_dir;
+    bool extra_anchor;
+    bool system_bundle;  // the settings name `anchored`'s certificate as the system bundle
+    bool in_dir_trusted;
+    bool anchored_trusted;
+    std::string warning;  // a part of the one http warning expected, or "" for none
+  };
+  const Row rows[] = {
+      {"hashed directory beside an extra anchor", hashed, true, false, true, true, ""},
+      {"hashed directory alone", hashed, false, false, true, false, ""},
+      {"a directory of unhashed names leaves the system bundle in its place", plain, true, false, false, true,
+       "\"" + plain + "\" is not in hashed form"},
+      {"a missing directory leaves the system bundle in its place", missing, true, false, false, true,
+       "\"" + missing + "\" is not in hashed form"},
+      {"a system bundle in the settings stands in for the directory", hashed, false, true, false, true, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    CurlHttpSettings settings;
+    settings.system_ca_dir = row.system_dir;
+    if (row.extra_anchor) {
+      settings.ca_file = anchored.certificate_file();
+    }
+    if (row.system_bundle) {
+      settings.system_ca_file = anchored.certificate_file();
+    }
+    engine::Log::instance().take();
+    CurlHttpClient client(settings);
+    std::vector<std::string> http_lines;
+    for (std::string& line : engine::Log::instance().take()) {
+      if (line.rfind("http:", 0) == 0) {
+        http_lines.push_back(std::move(line));
+      }
+    }
+    if (row.warning.empty()) {
+      EXPECT_TRUE(http_lines.empty()) << http_lines.front();
+    } else {
+      ASSERT_EQ(http_lines.size(), 1u);
+      EXPECT_NE(http_lines[0].find(row.warning), std::string::npos) << http_lines[0];
+    }
+
+    const auto to_dir = client.start(get(in_dir.url("/ok")));
+    const auto to_anchored = client.start(get(anchored.url("/ok")));
+    client.start(get(unknown.url("/ok")));
+    const auto done = poll_until(client, 3);
+    ASSERT_EQ(done.size(), 3u);
+    for (const auto& completion : done) {
+      const bool trusted = completion.id == to_dir        ? row.in_dir_trusted
+                           : completion.id == to_anchored ? row.anchored_trusted
+                                                          : false;
+      EXPECT_EQ(completion.result.failed, !trusted) << completion.id << ": " << completion.result.text;
+      EXPECT_EQ(completion.result.text == "trusted", trusted) << completion.result.text;
+    }
+  }
+  EXPECT_EQ(unknown.requests().size(), 0u) << "a server no anchor vouches for never sees the request";
+  std::filesystem::remove_all(root);
 }
 
 TEST(CurlHttpClient, UnusableCaFileIsRefusedAtConstructionNamingTheFile) {
