@@ -740,9 +740,11 @@ void SdlPictures::let_go_of(Kept& kept, LetGo let_go) {
 
 void SdlPictures::end_draw() {
   std::vector<std::string> unasked;
-  for (auto& [path, kept] : pictures_) {
+  for (auto& entry : pictures_) {
+    // A plain reference, not a structured binding: older compilers refuse to capture those.
+    Kept& kept = entry.second;
     if (kept.asked + kKeptDraws <= draws_) {
-      unasked.push_back(path);
+      unasked.push_back(entry.first);
     }
     let_go_of(kept, [&](std::size_t i) {
       const std::uint64_t read = kept.stripes.read[i];
