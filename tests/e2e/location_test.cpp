@@ -4,10 +4,12 @@
 // drag and wheel, and online tiles from a loopback tile server stored under the data dir.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -157,17 +159,25 @@ TEST_F(LocationE2e, EachAnswerFillsThePageOrChangesNothingAndLogsWhy) {
 }
 
 TEST_F(LocationE2e, TwoQuickOpeningsApplyBothAnswersAndLeaveOneMarker) {
-  int served = 0;
-  geo.serve("/json/", [&served](const test_support::ReceivedRequest&) {
-    ++served;
-    return test_support::Answer{200, served == 1 ? R"({"city":"First","lat":1,"lon":1})" : R"({"city":"Second","lat":2,"lon":2})",
-                                "application/json"};
+  // The server answers its two requests on threads of their own. The later answer is held until the
+  // earlier one is on the page, so that they reach the program in the order they were made.
+  std::atomic<int> served{0};
+  std::promise<void> first_shown;
+  const std::shared_future<void> first_on_page = first_shown.get_future().share();
+  geo.serve("/json/", [&served, first_on_page](const test_support::ReceivedRequest&) {
+    if (++served == 1) {
+      return test_support::Answer{200, R"({"city":"First","lat":1,"lon":1})", "application/json"};
+    }
+    first_on_page.wait_for(std::chrono::seconds(10));
+    return test_support::Answer{200, R"({"city":"Second","lat":2,"lon":2})", "application/json"};
   });
   auto s = Run();
   Open(*s);
   s->Back();
   Open(*s);
   ASSERT_TRUE(Until(*s, [&] { return geo.requests().size() == 2; }));
+  ASSERT_TRUE(Until(*s, [&] { return s->Text("LocationView.m_City") == "First"; }));
+  first_shown.set_value();
   ASSERT_TRUE(Until(*s, [&] { return s->Text("LocationView.m_City") == "Second"; }));
   s->Frames(3);
   EXPECT_EQ(Map(*s).marker_scales.size(), 1U) << "the second answer replaced the first one's marker";
