@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #ifdef __x86_64__
@@ -439,6 +440,28 @@ Uint32* row_of(SDL_Surface* s, int y) {
   return reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch);
 }
 
+// Rows of a picture, valid over the picture columns asked for: a picture of pixels answers with its own
+// rows; one kept as runs is expanded into room of its own, which the next row asked for overwrites.
+class SourceRows {
+ public:
+  explicit SourceRows(const PicturePixels& picture) : picture_(picture) {
+    if (picture.runs != nullptr) {
+      room_.resize(static_cast<std::size_t>(picture.width));
+    }
+  }
+  const Uint32* row(int y, int begin, int end) {
+    if (picture_.runs == nullptr) {
+      return row_of(picture_, y);
+    }
+    picture_.runs->expand(y, begin, end, room_.data() + begin);
+    return room_.data();
+  }
+
+ private:
+  const PicturePixels& picture_;
+  std::vector<Uint32> room_;
+};
+
 // Picture rows filtered along x for the shown columns, kept while consecutive frame rows share them:
 // a picture row is filtered once however many frame rows it serves, and only in the columns asked for
 // (a row's pieces beside a cover). `columns` sample the picture columns [first, first + count).
@@ -446,7 +469,7 @@ class FilteredRows {
  public:
   /// `grown`: no frame column samples more than one picture column past the one before it.
   FilteredRows(const PicturePixels& picture, const std::vector<Tap>& columns, int first, int count, bool grown)
-      : picture_(picture), columns_(columns) {
+      : picture_(picture), source_(picture), columns_(columns) {
     for (Row& r : rows_) {
       r.pixels.resize(columns.size());
     }
@@ -500,7 +523,7 @@ class FilteredRows {
   };
 
   // Filters the columns of [begin, end) that `r` lacks.
-  void fill(Row& r, int begin, int end) const {
+  void fill(Row& r, int begin, int end) {
 #ifdef VPNUI_WIDE_ROWS
     // Whole groups of a grown picture's columns, so that no piece filters its ends a pixel at a time.
     if (!grown_.empty()) {
@@ -513,7 +536,9 @@ class FilteredRows {
         return;
       }
     }
-    const Uint32* in = row_of(picture_, r.y);
+    // Whole rows of a picture kept as runs: its few runs a row expand in less time than working out which
+    // columns the filter's taps reach.
+    const Uint32* in = source_.row(r.y, 0, picture_.width);
     // A row's pieces are asked for from left to right, so a new one mostly lies past all done.
     if (r.done.empty() || begin > r.done.back().end) {
       filter(in, r.pixels.data(), begin, end);
@@ -613,6 +638,7 @@ class FilteredRows {
 #endif
 
   const PicturePixels& picture_;
+  SourceRows source_;
   const std::vector<Tap>& columns_;
 #ifdef __SSE2__
   // A picture one pixel wide has no neighbours to pair.
@@ -732,6 +758,8 @@ void copy_unscaled(const PicturePixels& picture, const SDL_Rect& from, SDL_Surfa
   const bool runs_copied =
       picture.opaque_runs != nullptr && mod.r == 255 && mod.g == 255 && mod.b == 255 && mod.a == 255;
   const Uint32 fill = picture.opaque ? kAlpha : 0U;
+  const int dx = from.x - to.x;
+  SourceRows source(picture);
   for (int y = shown.y; y < shown.y + shown.h; ++y) {
     const int source_row = from.y + y - to.y;
     int left = shown.x;
@@ -744,8 +772,14 @@ void copy_unscaled(const PicturePixels& picture, const SDL_Rect& from, SDL_Surfa
         continue;
       }
     }
-    const Uint32* row = row_of(picture, source_row) + (from.x - to.x);
     Uint32* frame_row = row_of(frame, y);
+    if (plain && picture.runs != nullptr) {
+      // Runs fill the frame straight away.
+      pieces.each(y, left, right,
+                  [&](int begin, int end) { picture.runs->expand(source_row, begin + dx, end + dx, frame_row + begin); });
+      continue;
+    }
+    const Uint32* row = source.row(source_row, left + dx, right + dx) + dx;
     const auto copy = [&](int begin, int end) {
       std::memcpy(frame_row + begin, row + begin, static_cast<std::size_t>(end - begin) * sizeof(Uint32));
     };
@@ -779,7 +813,12 @@ void copy_unscaled(const PicturePixels& picture, const SDL_Rect& from, SDL_Surfa
 void stretch_column(const PicturePixels& picture, const SDL_Rect& from, SDL_Surface* frame, const SDL_Rect& to,
                     const SDL_Rect& shown, VisiblePieces& pieces) {
   for (int y = shown.y; y < shown.y + shown.h; ++y) {
-    const Uint32 colour = row_of(picture, from.y + y - to.y)[from.x];
+    Uint32 colour = 0;
+    if (picture.runs != nullptr) {
+      picture.runs->expand(from.y + y - to.y, from.x, from.x + 1, &colour);
+    } else {
+      colour = row_of(picture, from.y + y - to.y)[from.x];
+    }
     Uint32* frame_row = row_of(frame, y);
     pieces.each(y, shown.x, shown.x + shown.w,
                 [&](int begin, int end) { std::fill(frame_row + begin, frame_row + end, colour); });
@@ -806,12 +845,18 @@ void copy_scaled(const PicturePixels& picture, const SDL_Rect& from, SDL_Surface
   const Uint32 fill = picture.opaque ? kAlpha : 0U;
   FilteredRows filtered(picture, columns, from.x, from.w, from.w <= to.w);
   const ColumnReach reach(columns, from.x, from.w);
+  std::optional<SourceRows> under_rows;
+  if (under != nullptr) {
+    under_rows.emplace(under->picture);
+  }
   for (int y = 0; y < shown.h; ++y) {
     const Tap& row = rows[static_cast<std::size_t>(y)];
     Uint32* frame_row = row_of(frame, shown.y + y);
     // With a picture under it, every shown pixel is written: the picture's where this draw shows nothing.
-    const Uint32* under_row =
-        under != nullptr ? row_of(under->picture, shown.y + y - under->at.y) - under->at.x : frame_row;
+    const Uint32* under_row = under != nullptr ? under_rows->row(shown.y + y - under->at.y, shown.x - under->at.x,
+                                                                 shown.x + shown.w - under->at.x) -
+                                                     under->at.x
+                                               : frame_row;
     const auto keep = [&](int begin, int end) {
       if (begin < end) {
         keep_under(under_row, frame_row, begin, end - begin);

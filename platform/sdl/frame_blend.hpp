@@ -11,6 +11,8 @@
 #include <span>
 #include <vector>
 
+#include "platform/sdl/picture_runs.hpp"
+
 namespace platform {
 
 /// A run of pixels [begin, end) of one row (empty when begin >= end).
@@ -19,8 +21,10 @@ struct RowSpan {
   int end = 0;
 };
 
-/// A picture's pixels as 32-bit ARGB words (the alpha byte ignored when `opaque`).
+/// A picture's pixels as 32-bit ARGB words (the alpha byte ignored when `opaque`), or an opaque picture's
+/// rows as runs of one colour.
 struct PicturePixels {
+  /// Null for a picture kept as `runs`.
   const Uint32* pixels = nullptr;
   /// Bytes from one row to the next.
   int pitch = 0;
@@ -33,6 +37,10 @@ struct PicturePixels {
   /// The longest wholly opaque run of each row (opaque_spans), copied rather than blended by a draw that
   /// neither tints nor fades; null: none known.
   const RowSpan* opaque_runs = nullptr;
+  /// The rows as runs, for an opaque picture kept so (`pixels` null); null for pixels.
+  const PictureRuns* runs = nullptr;
+  /// Whether there is anything to read rows from.
+  bool readable() const { return pixels != nullptr || runs != nullptr; }
 };
 
 /// The longest wholly opaque run of each row of `picture`.

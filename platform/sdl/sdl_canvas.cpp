@@ -229,7 +229,7 @@ std::optional<Cover> SdlCanvas::cover_of(const engine::PictureDraw& draw) {
   }
   const SDL_Rect at = part_of(to_pixels(draw.rect), draw.part);
   const SdlPictures::Picture& picture = pictures_.get(draw.picture, PictureReach::none());
-  if (picture.pixels.pixels == nullptr || picture.height != at.h || (picture.width != at.w && !picture.column)) {
+  if (!picture.pixels.readable() || picture.height != at.h || (picture.width != at.w && !picture.column)) {
     return std::nullopt;
   }
   if (picture.column) {
@@ -292,7 +292,7 @@ bool SdlCanvas::paint_under(const engine::PictureDraw& back, const engine::Pictu
   }
   const SDL_Rect under_at = part_of(to_pixels(back.rect), kWhole);
   const SdlPictures::Picture& back_picture = pictures_.get(back.picture, reach_of(under_at));
-  if (back_picture.pixels.pixels == nullptr || !back_picture.opaque || back_picture.column) {
+  if (!back_picture.pixels.readable() || !back_picture.opaque || back_picture.column) {
     return false;
   }
   // Held here: the next ask for a picture may drop what an earlier one answered (a map tile).
@@ -302,7 +302,7 @@ bool SdlCanvas::paint_under(const engine::PictureDraw& back, const engine::Pictu
   SDL_Rect hole{};
   SDL_Rect within{};
   if (under_at.w != under_picture.width || under_at.h != under_picture.height ||
-      over_picture.pixels.pixels == nullptr || (to.w == over_picture.width && to.h == over_picture.height) ||
+      !over_picture.pixels.readable() || (to.w == over_picture.width && to.h == over_picture.height) ||
       SDL_IntersectRect(&to, &clip_, &hole) != SDL_TRUE || SDL_IntersectRect(&hole, &under_at, &within) != SDL_TRUE ||
       !SDL_RectEquals(&hole, &within)) {
     return false;
@@ -459,7 +459,7 @@ void SdlCanvas::paint_picture(const engine::PictureDraw& draw) {
   source.texture = picture->texture;
   source.width = picture->width;
   source.height = picture->height;
-  if (frame_ != nullptr && picture->pixels.pixels != nullptr) {
+  if (frame_ != nullptr && picture->pixels.readable()) {
     PicturePixels pixels = picture->pixels;
     // A picture with alpha shown at its own size without a tint: its opaque middle is copied, not blended.
     if (!picture->opaque && tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255 &&
@@ -489,13 +489,20 @@ void SdlCanvas::draw_turned(const engine::PictureDraw& draw, const SDL_FRect& de
   // A turned picture covers no region whole.
   clear_unless_covered(nullptr);
   const bool textured = picture != nullptr && !picture->missing();
-  if (frame_ != nullptr && (!textured || picture->pixels.pixels != nullptr)) {
+  if (frame_ != nullptr && (!textured || picture->pixels.readable())) {
     const Turn turn{dest, draw.angle, draw.method, draw.fill};
+    // The turn samples anywhere in the picture: one kept as runs is turned from its pixels, made for it.
+    std::vector<Uint32> expanded;
+    PicturePixels pixels = textured ? picture->pixels : PicturePixels{};
+    if (textured && picture->runs) {
+      expanded = expand_all(*picture->runs);
+      pixels = {expanded.data(), picture->width * 4, picture->width, picture->height, true};
+    }
     // A turned draw clips to rectangles only: a shape's, one by one.
     const std::span<const SDL_Rect> clips = shaped_ ? std::span<const SDL_Rect>(shape_rects_) : std::span(&clip_, 1);
     for (const SDL_Rect& clip : clips) {
       if (textured) {
-        rotate_copy(picture->pixels, frame_, turn, clip, source.colour);
+        rotate_copy(pixels, frame_, turn, clip, source.colour);
       } else {
         rotate_fill(frame_, turn, clip, source.colour);
       }

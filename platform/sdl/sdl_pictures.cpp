@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <csetjmp>
 #include <cmath>
 #include <cstdint>
@@ -381,14 +382,91 @@ OwnPixels read_plain_rows(PngRows& rows, std::string& fault) {
 // Threads a striped picture is inflated on: a few stripes each at 1080 x 1920, more only contend.
 constexpr unsigned kStripeThreads = 4;
 
-// A striped picture kept at its own size, in a mapping of its own so that the pages of stripes let go of
-// can be given back, inflated on several threads. No pixels when the file is no such PNG or its stripes
-// are broken (the general decoder then reads it), or, `fault` saying so, when there is no memory for it.
+// A striped picture kept at its own size, inflated on several threads: as runs when its rows are few runs
+// of one colour (no png then), else in a mapping of its own so that the pages of stripes let go of can be
+// given back. Empty pixels when the file is no such PNG or its stripes are broken (the general decoder
+// then reads it), or, `fault` saying so, when there is no memory for it.
 struct StripedPixels {
   OwnPixels pixels;
   std::shared_ptr<const StripedPng> png;
   std::size_t bytes = 0;
 };
+
+// Gives back the pages wholly inside the bytes [begin, end) of `base`; pages shared with rows outside stay.
+void give_back(char* base, std::size_t begin, std::size_t end) {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  begin = (begin + page - 1) / page * page;
+  end = end / page * page;
+  if (end > begin) {
+    // Should the system refuse, the pages only stay in use.
+    madvise(base + begin, end - begin, MADV_DONTNEED);
+  }
+}
+
+// Turns each stripe of a striped picture into runs as soon as it has inflated, on the thread that inflated
+// it, and gives its pages back, until a stripe proves to hold too many runs: the picture then stays pixels,
+// and the stripes already let go of are inflated again.
+class StripesToRuns {
+ public:
+  StripesToRuns(const StripedPng& png, Uint32* pixels, std::size_t mapped)
+      : png_(png), pixels_(pixels), mapped_(mapped), runs_(png.starts.size()), let_go_(png.starts.size(), 0) {
+    for (PictureRuns& r : runs_) {
+      r.width = png.width;
+    }
+  }
+  void inflated(int index) {
+    if (!as_runs_.load(std::memory_order_relaxed)) {
+      return;
+    }
+    const auto i = static_cast<std::size_t>(index);
+    const int first = index * png_.rows_per_stripe;
+    const int rows = std::min(png_.rows_per_stripe, png_.height - first);
+    const auto width = static_cast<std::size_t>(png_.width);
+    const std::size_t most = static_cast<std::size_t>(rows) * width / kPixelsPerRun;
+    if (!runs_[i].append(pixels_ + static_cast<std::size_t>(first) * width, width, rows, most)) {
+      as_runs_.store(false, std::memory_order_relaxed);
+      return;
+    }
+    const std::size_t begin = static_cast<std::size_t>(first) * width * 4;
+    const bool last = first + rows == png_.height;
+    give_back(reinterpret_cast<char*>(pixels_), begin, last ? mapped_ : begin + static_cast<std::size_t>(rows) * width * 4);
+    let_go_[i] = 1;
+  }
+  /// The picture's runs, or none when it stays pixels, its stripes then all inflated again; false when a
+  /// stripe no longer inflates.
+  bool finish(std::optional<PictureRuns>& made) {
+    if (as_runs_.load()) {
+      made.emplace();
+      made->width = png_.width;
+      std::size_t count = 0;
+      for (const PictureRuns& r : runs_) {
+        count += r.runs.size();
+      }
+      made->runs.reserve(count);
+      made->starts.reserve(static_cast<std::size_t>(png_.height) + 1);
+      for (const PictureRuns& r : runs_) {
+        made->append(r);
+      }
+      return true;
+    }
+    for (std::size_t i = 0; i < let_go_.size(); ++i) {
+      if (let_go_[i] != 0 && !decode_stripe(png_, static_cast<int>(i), pixels_, static_cast<std::size_t>(png_.width))) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+ private:
+  const StripedPng& png_;
+  Uint32* pixels_;
+  std::size_t mapped_;
+  std::atomic<bool> as_runs_{true};
+  // One for each stripe, each written by one thread only.
+  std::vector<PictureRuns> runs_;
+  std::vector<char> let_go_;
+};
+
 StripedPixels read_striped_pages(const std::string& bytes, float factor, std::string& fault) {
   std::optional<StripedPng> png = find_stripes(bytes);
   if (!png || kept_size(png->width, factor) != png->width || kept_size(png->height, factor) != png->height) {
@@ -409,8 +487,19 @@ StripedPixels read_striped_pages(const std::string& bytes, float factor, std::st
   made.pixels.pitch = png->width * 4;
   made.pixels.opaque = true;
   const unsigned threads = std::min(kStripeThreads, std::max(1U, std::thread::hardware_concurrency()));
-  if (!decode_stripes(*png, made.pixels.memory.get(), static_cast<std::size_t>(png->width), threads)) {
+  StripesToRuns to_runs(*png, made.pixels.memory.get(), size);
+  std::optional<PictureRuns> runs;
+  if (!decode_stripes(*png, made.pixels.memory.get(), static_cast<std::size_t>(png->width), threads,
+                      [&to_runs](int i) { to_runs.inflated(i); }) ||
+      !to_runs.finish(runs)) {
     return {};
+  }
+  if (runs) {
+    // Nothing to inflate again: the runs are the whole picture.
+    made.pixels.memory.reset();
+    made.pixels.pitch = 0;
+    made.pixels.runs = std::make_shared<const PictureRuns>(std::move(*runs));
+    return made;
   }
   png->stream.shrink_to_fit();
   made.png = std::make_shared<const StripedPng>(std::move(*png));
@@ -424,7 +513,7 @@ StripedPixels read_striped_pages(const std::string& bytes, float factor, std::st
 // 1920) beside it. No memory when the bytes cannot be decoded, `fault` saying why.
 OwnPixels make_pixels(const std::string& bytes, float factor, Uint32 opaque_format, std::string& fault) {
   if (opaque_format == SDL_PIXELFORMAT_RGB888) {
-    if (StripedPixels striped = read_striped_pages(bytes, factor, fault); striped.png || !fault.empty()) {
+    if (StripedPixels striped = read_striped_pages(bytes, factor, fault); !striped.pixels.empty() || !fault.empty()) {
       return std::move(striped.pixels);
     }
     PngRows rows(bytes);
@@ -466,7 +555,9 @@ SdlPictures::Picture adopt(OwnPixels made) {
   picture.opaque = made.opaque;
   picture.column = made.column;
   picture.pixels = {made.memory.get(), made.pitch, made.width, made.height, made.opaque};
+  picture.pixels.runs = made.runs.get();
   picture.memory = std::move(made.memory);
+  picture.runs = std::move(made.runs);
   note_shown(picture);
   return picture;
 }
@@ -498,7 +589,7 @@ PicturesAhead::PicturesAhead(engine::PictureStore& store, const std::vector<std:
       try {
         std::string fault;
         OwnPixels made = make_pixels(engine::read_bounded_file(file.file), scale / file.scale, opaque_format, fault);
-        if (made.memory) {
+        if (!made.empty()) {
           prepared.emplace_back(path, std::move(made));
         }
       } catch (const engine::FileReadError&) {
@@ -524,7 +615,7 @@ OwnPixels PicturesAhead::take(std::string_view path, float scale, Uint32 opaque_
     return {};
   }
   for (auto& [name, made] : done_) {
-    if (name == path && made.memory) {
+    if (name == path && !made.empty()) {
       return std::move(made);
     }
   }
@@ -567,7 +658,7 @@ const std::vector<RowSpan>& SdlPictures::opaque_spans(std::string_view path) {
   if (pictures_.find(key)->second.stripes.png) {
     // Striped pictures are opaque throughout, and may hold none of their rows now.
     spans.assign(static_cast<std::size_t>(picture.height), RowSpan{0, picture.width});
-  } else if (picture.pixels.pixels != nullptr) {
+  } else if (picture.pixels.readable()) {
     spans = platform::opaque_spans(picture.pixels);
   }
   return spans_.emplace(std::move(key), std::move(spans)).first->second;
@@ -615,7 +706,7 @@ const SdlPictures::Picture* SdlPictures::at_size(std::string_view path, int widt
   }
   if (scaled.picture.missing() && scaled.draws_asked >= kCopyDraws) {
     const Picture& original = get(path);
-    if (original.pixels.pixels == nullptr) {
+    if (!original.pixels.readable()) {
       return nullptr;
     }
     scaled.picture = scale_picture(original, width, height);
@@ -633,8 +724,17 @@ SdlPictures::Picture SdlPictures::scale_picture(const Picture& original, int wid
   if (!made.memory) {
     return {};
   }
-  const SurfacePtr from(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<Uint32*>(original.pixels.pixels), original.width,
-                                                           original.height, 32, original.pixels.pitch, format));
+  // Runs are drawn from pixels of their own for the copy, which is made once for many draws.
+  std::vector<Uint32> expanded;
+  const Uint32* pixels = original.pixels.pixels;
+  int pitch = original.pixels.pitch;
+  if (original.runs) {
+    expanded = expand_all(*original.runs);
+    pixels = expanded.data();
+    pitch = original.width * 4;
+  }
+  const SurfacePtr from(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<Uint32*>(pixels), original.width,
+                                                           original.height, 32, pitch, format));
   const SurfacePtr to(SDL_CreateRGBSurfaceWithFormatFrom(made.memory.get(), width, height, 32, made.pitch, format));
   if (!from || !to || SDL_SoftStretchLinear(from.get(), nullptr, to.get(), nullptr) != 0) {
     return {};
@@ -856,7 +956,7 @@ SdlPictures::Kept SdlPictures::load(std::string_view path) {
 SdlPictures::Kept SdlPictures::load_pixels(std::string_view path, const std::filesystem::path& file) {
   // A picture made ahead is already in its final form.
   if (ahead_ != nullptr) {
-    if (OwnPixels made = ahead_->take(path, scale_, opaque_format_); made.memory) {
+    if (OwnPixels made = ahead_->take(path, scale_, opaque_format_); !made.empty()) {
       return {adopt(std::move(made)), 0, {}};
     }
   }
@@ -871,8 +971,11 @@ SdlPictures::Kept SdlPictures::load_pixels(std::string_view path, const std::fil
   }
   std::string fault;
   if (opaque_format_ == SDL_PIXELFORMAT_RGB888) {
-    if (StripedPixels striped = read_striped_pages(bytes, scale_ / at_scale.scale, fault); striped.png) {
+    if (StripedPixels striped = read_striped_pages(bytes, scale_ / at_scale.scale, fault); !striped.pixels.empty()) {
       Kept kept{adopt(std::move(striped.pixels)), 0, {}};
+      if (!striped.png) {
+        return kept;
+      }
       const std::size_t count = striped.png->starts.size();
       kept.stripes = {std::move(striped.png), striped.bytes, std::vector<char>(count, 1),
                       std::vector<std::uint64_t>(count, kNeverRead)};
@@ -884,7 +987,7 @@ SdlPictures::Kept SdlPictures::load_pixels(std::string_view path, const std::fil
     }
   }
   OwnPixels made = make_pixels(bytes, scale_ / at_scale.scale, opaque_format_, fault);
-  if (!made.memory) {
+  if (made.empty()) {
     store_.report_unreadable(path, fault);
     return {};
   }

@@ -8,10 +8,12 @@
 // of its own (an SDL texture there would cost a clear and a copy that the memory does not); elsewhere
 // pictures are textures. A picture whose rows are each one colour is kept there as a single column and
 // drawn stretched. Map tiles, of which a moving map meets ever new ones, are kept only for the
-// kMaxMapTiles used last. A striped picture in plain memory (a full-screen background) keeps only the
-// stripes of rows the last few draws read, and none once drawing has settled: the rest are in the frame already,
-// and a later draw that reads them inflates them again from the file's few kilobytes of stream kept
-// beside. Internal to the SDL backend.
+// kMaxMapTiles used last. An opaque striped picture (a full-screen background) whose rows are few runs
+// of one colour, a few dozen a row, is kept as those runs (PictureRuns), made stripe by stripe as it
+// inflates, so that its pixels are never all in memory at once. Another striped picture in plain memory
+// keeps only the stripes of rows the last few draws read, and none once drawing has settled: the rest are
+// in the frame already, and a later draw that reads them inflates them again from the file's few kilobytes
+// of stream kept beside. Internal to the SDL backend.
 #pragma once
 
 #include <SDL.h>
@@ -31,19 +33,23 @@
 
 #include "engine/ui/resources.hpp"
 #include "platform/sdl/frame_blend.hpp"
+#include "platform/sdl/picture_runs.hpp"
 #include "platform/sdl/striped_png.hpp"
 
 namespace platform {
 
 /// Pixels in memory of their own: 32-bit, rows `pitch` bytes apart, in the frame's format when opaque,
-/// else ARGB8888; null memory for none. A column (SdlPictures::Picture::column) is one pixel wide.
+/// else ARGB8888, or an opaque picture's rows as runs of one colour; neither for none. A column
+/// (SdlPictures::Picture::column) is one pixel wide.
 struct OwnPixels {
   std::shared_ptr<Uint32[]> memory;
+  std::shared_ptr<const PictureRuns> runs;
   int width = 0;
   int height = 0;
   int pitch = 0;
   bool opaque = false;
   bool column = false;
+  bool empty() const { return !memory && !runs; }
 };
 
 /// The first frame's pictures read, decoded and brought to their final pixels (at the window's scale, in
@@ -106,14 +112,15 @@ class SdlPictures {
     /// Every row is one colour (a vertical gradient), so the picture is kept one pixel wide (`width` 1)
     /// and drawn stretched across: with plain memory pictures, from a plain RGB file read in place.
     bool column = false;
-    /// The picture's pixels in `memory`, when pictures are plain memory; null pixels elsewhere and for
-    /// a missing picture.
+    /// The picture's pixels in `memory` or its rows in `runs`, when pictures are plain memory; neither
+    /// elsewhere and for a missing picture.
     PicturePixels pixels;
     std::shared_ptr<Uint32[]> memory;
+    std::shared_ptr<const PictureRuns> runs;
     /// Where each row shows anything (pixels.shown points into it), for a picture with alpha there.
     std::shared_ptr<const std::vector<RowSpan>> shown;
     /// No file or no decodable one, and no placeholder file: drawn as a neutral box.
-    bool missing() const { return texture == nullptr && pixels.pixels == nullptr; }
+    bool missing() const { return texture == nullptr && !pixels.readable(); }
   };
   /// Most map tiles ("Map/..." pictures) kept decoded: a few screens' worth.
   static constexpr std::size_t kMaxMapTiles = 96;

@@ -231,7 +231,8 @@ std::optional<StripedPng> find_stripes(std::string_view file) {
   return png;
 }
 
-bool decode_stripes(const StripedPng& png, std::uint32_t* out, std::size_t pitch, unsigned threads) {
+bool decode_stripes(const StripedPng& png, std::uint32_t* out, std::size_t pitch, unsigned threads,
+                    const std::function<void(int)>& inflated) {
   const int count = static_cast<int>(png.starts.size());
   std::vector<std::uint32_t> adlers(static_cast<std::size_t>(count));
   std::vector<char> done(static_cast<std::size_t>(count), 0);
@@ -239,6 +240,9 @@ bool decode_stripes(const StripedPng& png, std::uint32_t* out, std::size_t pitch
   const auto work = [&] {
     for (int i = next++; i < count; i = next++) {
       done[static_cast<std::size_t>(i)] = inflate_stripe(png, i, out, pitch, adlers[static_cast<std::size_t>(i)]) ? 1 : 0;
+      if (done[static_cast<std::size_t>(i)] != 0 && inflated) {
+        inflated(i);
+      }
     }
   };
   std::vector<std::thread> helpers;

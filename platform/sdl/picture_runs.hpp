@@ -1,0 +1,53 @@
+// An opaque picture kept as runs of one colour, row by row, rather than as pixels: a full-screen
+// background of soft gradients (a few dozen runs a row) takes a few hundred kilobytes so, against 8 MiB of
+// pixels at 1080 x 1920, and a draw fills its spans straight from the runs. A picture whose rows change
+// colour every few pixels stays pixels (runs_of refuses it). Internal to the SDL backend.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace platform {
+
+/// One colour from the end of the run before it (or the row's start) up to column `end`, exclusive.
+struct ColourRun {
+  std::int32_t end = 0;
+  Uint32 colour = 0;
+};
+
+/// The rows of a picture `width` pixels wide as runs: row y is runs[starts[y]] up to runs[starts[y + 1]],
+/// in order, the last ending at `width`.
+struct PictureRuns {
+  int width = 0;
+  std::vector<std::uint32_t> starts{0};
+  std::vector<ColourRun> runs;
+
+  int height() const { return static_cast<int>(starts.size()) - 1; }
+  /// Writes the columns [begin, end) of row `y` to out[0 .. end - begin); both must lie in the picture.
+  void expand(int y, int begin, int end, Uint32* out) const;
+  /// Appends `rows` rows of `pixels` (rows `pitch` pixels apart, `width` wide); false, with nothing
+  /// appended, when they take more than `most_runs` runs.
+  bool append(const Uint32* pixels, std::size_t pitch, int rows, std::size_t most_runs);
+  /// Appends the rows of `more` (as wide) after these.
+  void append(const PictureRuns& more);
+  /// Bytes the runs take.
+  std::size_t bytes() const { return starts.capacity() * sizeof(std::uint32_t) + runs.capacity() * sizeof(ColourRun); }
+};
+
+/// Runs at most one in this many pixels of a picture kept as runs: its runs then take a quarter of the
+/// memory its pixels would, and a row is filled in spans of eight pixels or more on average.
+inline constexpr std::size_t kPixelsPerRun = 8;
+
+/// Every row of `runs` as pixels, rows `runs.width` apart: for the rare draw that needs a picture's pixels
+/// at once (turned, or copied at another size).
+std::vector<Uint32> expand_all(const PictureRuns& runs);
+
+/// `pixels` (`height` rows `pitch` pixels apart, `width` wide) as runs, or none when they take more than
+/// one run per kPixelsPerRun pixels.
+std::optional<PictureRuns> runs_of(const Uint32* pixels, int width, int height, std::size_t pitch);
+
+}  // namespace platform
