@@ -441,11 +441,15 @@ Uint32* row_of(SDL_Surface* s, int y) {
 }
 
 // Rows of a picture, valid over the picture columns asked for: a picture of pixels answers with its own
-// rows; one kept as runs is expanded into room of its own, which the next row asked for overwrites.
+// rows; one kept as runs is expanded into a room of the thread's, which the next row asked for overwrites.
+// Readers in use at once take different rooms (RoomFor), which are kept between draws, so that a draw
+// row by row (a radial fill) allocates nothing.
+enum class RoomFor : std::uint8_t { filter, copy, under };
 class SourceRows {
  public:
-  explicit SourceRows(const PicturePixels& picture) : picture_(picture) {
-    if (picture.runs != nullptr) {
+  SourceRows(const PicturePixels& picture, RoomFor room)
+      : picture_(picture), room_(rooms()[static_cast<std::size_t>(room)]) {
+    if (picture.runs != nullptr && room_.size() < static_cast<std::size_t>(picture.width)) {
       room_.resize(static_cast<std::size_t>(picture.width));
     }
   }
@@ -458,8 +462,12 @@ class SourceRows {
   }
 
  private:
+  static std::array<std::vector<Uint32>, 3>& rooms() {
+    thread_local std::array<std::vector<Uint32>, 3> kept;
+    return kept;
+  }
   const PicturePixels& picture_;
-  std::vector<Uint32> room_;
+  std::vector<Uint32>& room_;
 };
 
 // Picture rows filtered along x for the shown columns, kept while consecutive frame rows share them:
@@ -469,7 +477,7 @@ class FilteredRows {
  public:
   /// `grown`: no frame column samples more than one picture column past the one before it.
   FilteredRows(const PicturePixels& picture, const std::vector<Tap>& columns, int first, int count, bool grown)
-      : picture_(picture), source_(picture), columns_(columns) {
+      : picture_(picture), source_(picture, RoomFor::filter), columns_(columns) {
     for (Row& r : rows_) {
       r.pixels.resize(columns.size());
     }
@@ -759,7 +767,7 @@ void copy_unscaled(const PicturePixels& picture, const SDL_Rect& from, SDL_Surfa
       picture.opaque_runs != nullptr && mod.r == 255 && mod.g == 255 && mod.b == 255 && mod.a == 255;
   const Uint32 fill = picture.opaque ? kAlpha : 0U;
   const int dx = from.x - to.x;
-  SourceRows source(picture);
+  SourceRows source(picture, RoomFor::copy);
   for (int y = shown.y; y < shown.y + shown.h; ++y) {
     const int source_row = from.y + y - to.y;
     int left = shown.x;
@@ -847,7 +855,7 @@ void copy_scaled(const PicturePixels& picture, const SDL_Rect& from, SDL_Surface
   const ColumnReach reach(columns, from.x, from.w);
   std::optional<SourceRows> under_rows;
   if (under != nullptr) {
-    under_rows.emplace(under->picture);
+    under_rows.emplace(under->picture, RoomFor::under);
   }
   for (int y = 0; y < shown.h; ++y) {
     const Tap& row = rows[static_cast<std::size_t>(y)];
@@ -915,8 +923,10 @@ namespace {
 template <class SpanOf>
 std::vector<RowSpan> row_spans(const PicturePixels& picture, SpanOf span_of) {
   std::vector<RowSpan> spans(static_cast<std::size_t>(picture.height));
+  SourceRows source(picture, RoomFor::copy);
   for (int y = 0; y < picture.height; ++y) {
-    spans[static_cast<std::size_t>(y)] = picture.opaque ? RowSpan{0, picture.width} : span_of(row_of(picture, y));
+    spans[static_cast<std::size_t>(y)] =
+        picture.opaque ? RowSpan{0, picture.width} : span_of(source.row(y, 0, picture.width));
   }
   return spans;
 }
@@ -968,7 +978,8 @@ void blend_copy(const PicturePixels& picture, const SDL_Rect& from, SDL_Surface*
   VisiblePieces pieces(covers, mask);
   const bool scaled = from.w != to.w || from.h != to.h;
   if (under != nullptr && (!scaled || copies(picture, mod) || mod.a == 0)) {
-    // Drawn over the frame once the picture under it is there.
+    // Drawn over the frame once the picture under it is there: runs fill the frame faster than they
+    // would fill a row to blend from.
     const SDL_Rect under_at{under->at.x, under->at.y, under->picture.width, under->picture.height};
     copy_unscaled(under->picture, {0, 0, under_at.w, under_at.h}, frame, under_at, shown, {255, 255, 255, 255},
                   pieces);

@@ -42,6 +42,11 @@ struct PictureRuns {
 /// memory its pixels would, and a row is filled in spans of eight pixels or more on average.
 inline constexpr std::size_t kPixelsPerRun = 8;
 
+/// Fills runs eight pixels a store where the processor can (AVX, found at run time), else four;
+/// `set_wide_fills(false)` keeps them at four, so that tests can compare the two. Returns whether they now
+/// fill eight at a time.
+bool set_wide_fills(bool wanted);
+
 /// Every row of `runs` as pixels, rows `runs.width` apart: for the rare draw that needs a picture's pixels
 /// at once (turned, or copied at another size).
 std::vector<Uint32> expand_all(const PictureRuns& runs);

@@ -133,7 +133,7 @@ std::vector<engine::ScreenRect> SdlCanvas::picture_shape(const engine::PictureDr
   }
   const SdlPictures::Picture& picture = pictures_.get(draw.picture, PictureReach::none());
   const SDL_Rect to = part_of(to_pixels(draw.rect), kWhole);
-  if (picture.pixels.pixels == nullptr || picture.pixels.shown == nullptr || to.w <= 0 || to.h <= 0) {
+  if (!picture.pixels.readable() || picture.pixels.shown == nullptr || to.w <= 0 || to.h <= 0) {
     return {};
   }
   const double rows_per_row = static_cast<double>(picture.height) / static_cast<double>(to.h);
@@ -491,18 +491,15 @@ void SdlCanvas::draw_turned(const engine::PictureDraw& draw, const SDL_FRect& de
   const bool textured = picture != nullptr && !picture->missing();
   if (frame_ != nullptr && (!textured || picture->pixels.readable())) {
     const Turn turn{dest, draw.angle, draw.method, draw.fill};
-    // The turn samples anywhere in the picture: one kept as runs is turned from its pixels, made for it.
-    std::vector<Uint32> expanded;
-    PicturePixels pixels = textured ? picture->pixels : PicturePixels{};
+    // The turn samples anywhere in the picture, so one kept as runs is turned from pixels.
     if (textured && picture->runs) {
-      expanded = expand_all(*picture->runs);
-      pixels = {expanded.data(), picture->width * 4, picture->width, picture->height, true};
+      picture = &pictures_.with_pixels(draw.picture);
     }
     // A turned draw clips to rectangles only: a shape's, one by one.
     const std::span<const SDL_Rect> clips = shaped_ ? std::span<const SDL_Rect>(shape_rects_) : std::span(&clip_, 1);
     for (const SDL_Rect& clip : clips) {
       if (textured) {
-        rotate_copy(pixels, frame_, turn, clip, source.colour);
+        rotate_copy(picture->pixels, frame_, turn, clip, source.colour);
       } else {
         rotate_fill(frame_, turn, clip, source.colour);
       }

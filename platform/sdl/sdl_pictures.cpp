@@ -538,9 +538,29 @@ OwnPixels make_pixels(const std::string& bytes, float factor, Uint32 opaque_form
   return made;
 }
 
+// Pixels of a picture below which it is kept as pixels whatever its rows: a second form is not worth it.
+constexpr int kRunsAtLeast = 128 * 128;
+
+// The form `made` is kept in: as runs when its rows are few runs of one colour (a card, a ring, a
+// button's flat face), unless it is small or a map tile (a moving map draws each tile in ever new parts,
+// straight from its pixels).
+OwnPixels kept_form(std::string_view path, OwnPixels made) {
+  if (!made.memory || made.column || made.width * made.height < kRunsAtLeast || path.starts_with("Map/")) {
+    return made;
+  }
+  std::optional<PictureRuns> runs =
+      runs_of(made.memory.get(), made.width, made.height, static_cast<std::size_t>(made.pitch) / 4);
+  if (runs) {
+    made.runs = std::make_shared<const PictureRuns>(std::move(*runs));
+    made.memory.reset();
+    made.pitch = 0;
+  }
+  return made;
+}
+
 // Notes where each row of a picture with alpha shows anything, so that draws skip the rest.
 void note_shown(SdlPictures::Picture& picture) {
-  if (picture.opaque || picture.pixels.pixels == nullptr) {
+  if (picture.opaque || !picture.pixels.readable()) {
     return;
   }
   picture.shown = std::make_shared<const std::vector<RowSpan>>(shown_spans(picture.pixels));
@@ -588,7 +608,8 @@ PicturesAhead::PicturesAhead(engine::PictureStore& store, const std::vector<std:
     for (const auto& [path, file] : files) {
       try {
         std::string fault;
-        OwnPixels made = make_pixels(engine::read_bounded_file(file.file), scale / file.scale, opaque_format, fault);
+        OwnPixels made = kept_form(
+            path, make_pixels(engine::read_bounded_file(file.file), scale / file.scale, opaque_format, fault));
         if (!made.empty()) {
           prepared.emplace_back(path, std::move(made));
         }
@@ -761,6 +782,24 @@ const SdlPictures::Picture& SdlPictures::get(std::string_view path, PictureReach
     return pictures_.find(key)->second.picture;
   }
   return it->second.picture;
+}
+
+const SdlPictures::Picture& SdlPictures::with_pixels(std::string_view path) {
+  get(path);
+  Picture& picture = pictures_.find(std::string(path))->second.picture;
+  if (picture.runs) {
+    const auto width = static_cast<std::size_t>(picture.width);
+    std::shared_ptr<Uint32[]> memory(new Uint32[width * static_cast<std::size_t>(picture.height)]);
+    for (int y = 0; y < picture.height; ++y) {
+      picture.runs->expand(y, 0, picture.width, memory.get() + static_cast<std::size_t>(y) * width);
+    }
+    picture.pixels.pixels = memory.get();
+    picture.pixels.pitch = picture.width * 4;
+    picture.pixels.runs = nullptr;
+    picture.memory = std::move(memory);
+    picture.runs.reset();
+  }
+  return picture;
 }
 
 void SdlPictures::bring_in(std::string_view path, Kept& kept, const PictureReach& reach) {
@@ -986,7 +1025,7 @@ SdlPictures::Kept SdlPictures::load_pixels(std::string_view path, const std::fil
       return {};
     }
   }
-  OwnPixels made = make_pixels(bytes, scale_ / at_scale.scale, opaque_format_, fault);
+  OwnPixels made = kept_form(path, make_pixels(bytes, scale_ / at_scale.scale, opaque_format_, fault));
   if (made.empty()) {
     store_.report_unreadable(path, fault);
     return {};

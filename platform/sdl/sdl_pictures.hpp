@@ -140,6 +140,10 @@ class SdlPictures {
   /// The picture for a resource path, decoding it on first use, with at least the rows `reach` reads. The
   /// reference lasts until the next call.
   const Picture& get(std::string_view path, PictureReach reach = {});
+  /// The picture for `path` with its pixels at hand, for a draw that samples anywhere in it (a turned
+  /// one): a picture kept as runs is expanded to pixels, and kept so from then on. The reference lasts
+  /// until the next call.
+  const Picture& with_pixels(std::string_view path);
   /// With plain memory pictures, the picture for `path` scaled (filtered linearly) to `width` x `height`
   /// pixels, made once that size has been asked for in kCopyDraws draws, so that a picture shown at one size
   /// frame after frame is copied pixel for pixel rather than stretched on every draw, while one whose size

@@ -56,7 +56,13 @@ class PicturesTest : public ::testing::Test {
     engine::Log::instance().take();
   }
 
+  // A picture kept as runs answers from them.
   static Uint32 pixel(const platform::SdlPictures::Picture& p, int x, int y) {
+    if (p.runs) {
+      Uint32 colour = 0;
+      p.runs->expand(y, x, x + 1, &colour);
+      return colour;
+    }
     const auto* row = reinterpret_cast<const Uint8*>(p.pixels.pixels) + static_cast<std::ptrdiff_t>(y) * p.pixels.pitch;
     return reinterpret_cast<const Uint32*>(row)[x];
   }
@@ -347,7 +353,7 @@ TEST_F(PicturesTest, PicturesWhoseRowsAreEachOneColourAreKeptAsAColumn) {
     ASSERT_EQ(test_png::save(*saved, dir / "ui" / (std::string(c.name) + ".png")), "");
     const std::string path = std::string("Texture/UI/") + c.name;
     const platform::SdlPictures::Picture& picture = pictures->get(path);
-    ASSERT_NE(picture.pixels.pixels, nullptr);
+    ASSERT_TRUE(picture.pixels.readable());
     EXPECT_TRUE(picture.opaque);
     EXPECT_EQ(picture.height, kHeight);
     if (c.odd_x >= 0) {

@@ -19,6 +19,7 @@
 #include "engine/core/log.hpp"
 #include "engine/ui/region.hpp"
 #include "engine/ui/resources.hpp"
+#include "platform/sdl/frame_rotate.hpp"
 #include "platform/sdl/sdl_canvas.hpp"
 #include "platform/sdl/sdl_pictures.hpp"
 #include "platform/sdl/sdl_text.hpp"
@@ -275,6 +276,134 @@ TEST_F(StripedRowsTest, APictureDrawnAtAnotherSizeIsReadWholeForItsCopy) {
               0)
         << "row " << y;
   }
+}
+
+// A striped background of few runs a row (soft bands) is kept as runs, made stripe by stripe, with no
+// pixels; one whose late stripe is busy stays pixels, the stripes turned into runs before it inflated
+// again; and drawn turned, a picture kept as runs gives what its pixels give.
+class StripedRunsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::Log::instance().set_echo(false);
+    dir_ = fs::temp_directory_path() / ("vpnui-striped-runs-" + std::to_string(getpid()));
+    fs::create_directories(dir_ / "ui");
+    store_ = std::make_unique<engine::PictureStore>(dir_);
+    frame_.reset(SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_RGB888));
+    renderer_.reset(SDL_CreateSoftwareRenderer(frame_.get()));
+    ASSERT_TRUE(renderer_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+    engine::Log::instance().take();
+  }
+  // Bands twelve to thirty pixels wide whose edges lean from row to row; from `busy_from` on, every pixel
+  // its own.
+  static Uint32 bands(int x, int y, int busy_from) {
+    if (y >= busy_from) {
+      return art(x, y);
+    }
+    const int band = (x + y / 3) / (12 + y % 19);
+    return (static_cast<Uint32>(band * 40 % 256) << 16U) | (static_cast<Uint32>(y % 256) << 8U) | 0x80U;
+  }
+  void write(const char* name, int busy_from) {
+    std::vector<std::uint8_t> rgb;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        const Uint32 c = bands(x, y, busy_from);
+        rgb.push_back(static_cast<std::uint8_t>(c >> 16U));
+        rgb.push_back(static_cast<std::uint8_t>(c >> 8U));
+        rgb.push_back(static_cast<std::uint8_t>(c));
+      }
+    }
+    std::ofstream(dir_ / "ui" / (std::string(name) + ".png"), std::ios::binary)
+        << platform::write_striped_png(kWidth, kHeight, rgb.data(), kRowsPerStripe);
+  }
+  static Uint32 at(const platform::SdlPictures::Picture& p, int x, int y) {
+    if (p.runs) {
+      Uint32 colour = 0;
+      p.runs->expand(y, x, x + 1, &colour);
+      return colour & 0xFFFFFFU;
+    }
+    return reinterpret_cast<const Uint32*>(reinterpret_cast<const Uint8*>(p.pixels.pixels) +
+                                           static_cast<std::ptrdiff_t>(y) * p.pixels.pitch)[x] &
+           0xFFFFFFU;
+  }
+
+  fs::path dir_;
+  std::unique_ptr<engine::PictureStore> store_;
+  test_png::Surface frame_;
+  std::unique_ptr<SDL_Renderer, RendererFree> renderer_;
+};
+
+TEST_F(StripedRunsTest, ABackgroundOfFewRunsIsKeptAsRunsAndABusyOneAsPixelsEitherExactly) {
+  struct Case {
+    const char* name;
+    int busy_from;
+    bool as_runs;
+  };
+  const Case cases[] = {
+      {"bands", kHeight, true},
+      // The first stripes are runs by the time the busy one is met, on whichever thread.
+      {"busy_from_the_seventh_stripe", 6 * kRowsPerStripe + 10, false},
+      {"busy_in_the_last_rows", kHeight - 20, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write(c.name, c.busy_from);
+    platform::SdlPictures pictures(renderer_.get(), *store_, SDL_PIXELFORMAT_RGB888);
+    const std::string path = std::string("Texture/UI/") + c.name;
+    const platform::SdlPictures::Picture& p = pictures.get(path);
+    ASSERT_FALSE(p.missing());
+    EXPECT_EQ(p.runs != nullptr, c.as_runs);
+    EXPECT_EQ(p.pixels.pixels == nullptr, c.as_runs);
+    if (c.as_runs) {
+      EXPECT_LT(p.runs->bytes(), static_cast<std::size_t>(kWidth) * kHeight * 4 / 4) << "a quarter of the pixels at most";
+    }
+    int wrong = 0;
+    for (int y = 0; y < kHeight; ++y) {
+      for (int x = 0; x < kWidth; ++x) {
+        wrong += at(p, x, y) != bands(x, y, c.busy_from) ? 1 : 0;
+      }
+    }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+TEST_F(StripedRunsTest, APictureKeptAsRunsDrawnTurnedLooksAsItsPixelsTurned) {
+  write("bands", kHeight);
+  platform::SdlPictures pictures(renderer_.get(), *store_, SDL_PIXELFORMAT_RGB888);
+  ASSERT_TRUE(pictures.get("Texture/UI/bands").runs);
+  platform::SdlText text(renderer_.get(), platform::FontChoice{}, true);
+  platform::SdlCanvas canvas(renderer_.get(), pictures, text, frame_.get());
+  SDL_FillRect(frame_.get(), nullptr, 0x123456U);
+  engine::PictureDraw d;
+  d.picture = "Texture/UI/bands";
+  d.rect = {20.0F, 40.0F, static_cast<float>(kWidth) / 2.0F, static_cast<float>(kHeight) / 2.0F};
+  d.angle = 33.0F;
+  canvas.begin_region({0.0F, 0.0F, static_cast<float>(kWidth), static_cast<float>(kHeight)});
+  canvas.draw_picture(d);
+  canvas.end_region();
+  const auto* px = static_cast<const Uint32*>(frame_->pixels);
+  const std::vector<Uint32> shown(px, px + kWidth * kHeight);
+
+  std::vector<Uint32> pixels(static_cast<std::size_t>(kWidth) * kHeight);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      pixels[static_cast<std::size_t>(y * kWidth + x)] = 0xFF000000U | bands(x, y, kHeight);
+    }
+  }
+  // The region is cleared first, to black.
+  SDL_FillRect(frame_.get(), nullptr, 0);
+  const platform::PicturePixels own{pixels.data(), kWidth * 4, kWidth, kHeight, true};
+  platform::rotate_copy(own, frame_.get(), {{20.0F, 40.0F, kWidth / 2.0F, kHeight / 2.0F}, 33.0F}, {0, 0, kWidth, kHeight},
+                        {255, 255, 255, 255});
+  int differing = 0;
+  for (int i = 0; i < kWidth * kHeight; ++i) {
+    differing += ((shown[static_cast<std::size_t>(i)] ^ px[i]) & 0xFFFFFFU) != 0 ? 1 : 0;
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_NE(shown, std::vector<Uint32>(shown.size(), shown.front())) << "the turned picture was drawn";
 }
 
 }  // namespace
