@@ -8,8 +8,9 @@
 // of its own (an SDL texture there would cost a clear and a copy that the memory does not); elsewhere
 // pictures are textures. A picture whose rows are each one colour is kept there as a single column and
 // drawn stretched. Map tiles, of which a moving map meets ever new ones, are kept only for the
-// kMaxMapTiles used last. An opaque striped picture (a full-screen background) whose rows are few runs
-// of one colour, a few dozen a row, is kept as those runs (PictureRuns), made stripe by stripe as it
+// kMaxMapTiles used last. With plain memory pictures, one of 128 x 128 pixels or more whose rows are few
+// runs of one colour (a card, a ring, a full-screen background of soft gradients) is kept as those runs
+// (PictureRuns); a striped one (a full-screen background) is turned into runs stripe by stripe as it
 // inflates, so that its pixels are never all in memory at once. Another striped picture in plain memory
 // keeps only the stripes of rows the last few draws read, and none once drawing has settled: the rest are
 // in the frame already, and a later draw that reads them inflates them again from the file's few kilobytes
