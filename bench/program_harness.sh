@@ -11,8 +11,8 @@
 # server's own CPU over the same spans is shown beside it (+server). The demo host and services run as in
 # `./vpnui.sh demo`; the harness connects through the automation interface like a tap on Connect.
 # Started as root, it runs the program as the unprivileged user `nobody` (HOME in its own folder), as a
-# desktop session runs it: libX11 keeps no compose cache for root (about 8 ms of every start in an X window),
-# and a program's other per-user caches are a user's too. AS_ROOT=1 keeps the program running as root.
+# desktop session runs it: a program's per-user caches and rights are a user's. AS_ROOT=1 keeps the program
+# running as root.
 #   bench/program_harness.sh [BUILD_DIR] [RUNS]
 #   SIZES="540x960 1080x1920" DRIVERS="x11 offscreen" (the defaults; x11 needs Xvfb, skipped without it)
 set -euo pipefail

@@ -32,7 +32,7 @@
 #include "platform/http/curl_http_client.hpp"
 #include "platform/http/curl_library.hpp"
 #include "platform/locale/system_language.hpp"
-#include "platform/process/compose_cache.hpp"
+#include "platform/process/compose_table.hpp"
 #include "platform/process/session_bus.hpp"
 #include "platform/sdl/letterbox.hpp"
 #include "platform/sdl/sdl_display.hpp"
@@ -278,10 +278,8 @@ int run_checked(const platform::Options& options) {
   if (!options.headless && platform::keep_session_bus_from_launching()) {
     engine::log_line("no D-Bus session bus: none is launched for the window's input methods");
   }
-  if (!options.headless) {
-    if (const std::optional<std::filesystem::path> cache = platform::cache_compose_table()) {
-      engine::log_line("compose table cached in " + cache->string());
-    }
+  if (!options.headless && platform::keep_compose_table_empty()) {
+    engine::log_line("the window's input method reads an empty compose table: the program takes no typed text");
   }
   platform::keep_gnutls_from_initialising();
   DeploymentSettings settings = read_settings(options);
