@@ -187,7 +187,34 @@ void SdlText::end_draw() {
   while (!recent_.empty() && recent_.back().used + kKeptDraws <= draws_) {
     drop_last();
   }
+  if (!cjk_drawn_) {
+    close_cjk_faces();
+  }
+  cjk_drawn_ = false;
   ++draws_;
+}
+
+void SdlText::close_cjk_faces() {
+  // A face that could not be opened keeps its entry, so that its warning is given once.
+  for (auto it = open_fonts_.begin(); it != open_fonts_.end();) {
+    if (it->second.font != nullptr) {
+      TTF_CloseFont(it->second.font);
+      it = open_fonts_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+std::size_t SdlText::open_fonts() const {
+  std::size_t open = 0;
+  for (const SizedFont& sized : latin_fonts_) {
+    open += sized.font != nullptr ? 1U : 0U;
+  }
+  for (const auto& [key, cjk] : open_fonts_) {
+    open += cjk.font != nullptr ? 1U : 0U;
+  }
+  return open;
 }
 
 void SdlText::drop_last() {
@@ -201,15 +228,31 @@ void SdlText::drop_last() {
 SdlText::Block SdlText::layout(const Key& key, std::vector<Uint8>& coverage) {
   const int size = std::clamp(key.size, 1, kMaxSize);
   // Which characters a face has does not hang on its size, so the CJK face is set to this size only
-  // for a run in it.
-  TTF_Font* faces[kFaces] = {font(kLatin, size, key.bold), cjk_face(size, key.bold)};
-  if (faces[kLatin] == nullptr && faces[kCjk] == nullptr) {
+  // for a run in it. It is opened only when asked for a character the Latin face lacks (or when the Latin
+  // face cannot be opened), or for its metrics at a size not read before.
+  TTF_Font* const latin = font(kLatin, size, key.bold);
+  TTF_Font* cjk = nullptr;
+  bool cjk_asked = false;
+  const auto cjk_font = [&] {
+    if (!cjk_asked) {
+      cjk_asked = true;
+      cjk = cjk_face(size, key.bold);
+    }
+    return cjk;
+  };
+  if (latin == nullptr && cjk_font() == nullptr) {
     return {};
   }
   const ProvidesGlyph provides = [&](int face, char32_t c) {
-    return faces[face] != nullptr && TTF_GlyphIsProvided32(faces[face], static_cast<Uint32>(c)) != 0;
+    TTF_Font* const f = face == kLatin ? latin : cjk_font();
+    return f != nullptr && TTF_GlyphIsProvided32(f, static_cast<Uint32>(c)) != 0;
   };
-  auto face_for = [&](int face) { return font(faces[face] != nullptr ? face : 1 - face, size, key.bold); };
+  auto face_for = [&](int face) {
+    const bool usable = face == kLatin ? latin != nullptr : cjk_font() != nullptr;
+    const int chosen = usable ? face : 1 - face;
+    cjk_drawn_ = cjk_drawn_ || chosen == kCjk;
+    return font(chosen, size, key.bold);
+  };
   const MeasureText measure = [&](std::string_view line) {
     float width = 0.0F;
     for (const TextRun& run : split_runs(line, kFaces, provides)) {
@@ -228,7 +271,9 @@ SdlText::Block SdlText::layout(const Key& key, std::vector<Uint8>& coverage) {
   int ascent = 0;
   int line_skip = 0;
   for (int face = 0; face < kFaces; ++face) {
-    if (faces[face] == nullptr) {
+    // The CJK face's metrics count for every block, whichever faces its runs are in, so that a line of
+    // Latin text is as tall beside a Chinese one as alone; they are read once a size, opening the face.
+    if (face == kLatin && latin == nullptr) {
       continue;
     }
     if (const std::optional<FaceMetrics> m = metrics(face, size, key.bold)) {

@@ -70,8 +70,11 @@ class SdlText {
   /// The block for a key, laid out and rendered on first use. Its texture or coverage stays valid until
   /// the next call.
   Block render(const Key& key);
-  /// Marks the end of a draw: blocks no draw has asked for in the last kKeptDraws are dropped.
+  /// Marks the end of a draw: blocks no draw has asked for in the last kKeptDraws are dropped, and the CJK
+  /// face is closed unless a block laid out in this draw has a run in it.
   void end_draw();
+  /// Fonts open now, of both faces (each holds a face's tables: about 200 KiB for the CJK face).
+  std::size_t open_fonts() const;
   /// Draws a block outlives its last use by: a text scrolled out and back, or hidden for a moment, is
   /// not laid out again.
   static constexpr std::uint64_t kKeptDraws = 120;
@@ -93,13 +96,16 @@ class SdlText {
   /// is kept open at the last kLatinSizes sizes and weights asked for: setting a font to another size empties
   /// SDL_ttf's glyph cache, and texts of different sizes in turn would hint and render every glyph afresh.
   /// The CJK face's tables are far larger, so it is opened once in each weight and set to the size a run in
-  /// it asks for. Null when the face cannot be opened or set to that size.
+  /// it asks for, and closed after a draw that lays out no run in it. Null when the face cannot be opened or
+  /// set to that size.
   TTF_Font* font(int face, int size, bool bold);
   /// A font of its own for a face at a size and weight; null, with a warning, when it cannot be opened.
   TTF_Font* open_font(int face, int size, bool bold);
   /// The CJK face in a weight at whatever size it was last set to (opened at `size` the first time),
   /// enough to ask which characters it has; null when it cannot be opened.
   TTF_Font* cjk_face(int size, bool bold);
+  /// Closes the CJK face in both weights; the next run in it opens it again.
+  void close_cjk_faces();
   struct FaceMetrics {
     int ascent = 0;
     int line_skip = 0;
@@ -125,8 +131,11 @@ class SdlText {
     TTF_Font* font = nullptr;
     int size = 0;
   };
-  /// The CJK face, one font per weight.
+  /// The CJK face, one font per weight, open from the first layout that asks for it to the end of the
+  /// first draw that lays out no run in it: most pages, in most languages, show none.
   std::map<std::tuple<int, bool>, OpenFont> open_fonts_;
+  /// Whether a block laid out in this draw has a run in the CJK face.
+  bool cjk_drawn_ = false;
   struct SizedFont {
     bool bold = false;
     int size = 0;

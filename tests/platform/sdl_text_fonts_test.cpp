@@ -168,6 +168,65 @@ TEST_F(FontSizesTest, AFaceSetToASizeLaysOutAsOneOpenedAtThatSize) {
   }
 }
 
+// The CJK face's tables are large and most pages show no run in it, so it is open only from a layout that
+// needs it to the end of a draw that lays out none: through that, a block must come out as a fresh cache
+// lays it out, and its line height must still take the CJK face's metrics, read with the face opened for
+// them alone when the block has no run in it.
+TEST_F(FontSizesTest, TheCjkFaceIsOpenOnlyForDrawsWithRunsInItAndItsMetricsAlwaysCount) {
+  const platform::FontFile latin = platform::find_font("Noto Sans", false);
+  const platform::FontFile cjk = platform::find_font("WenQuanYi Micro Hei", false, "zh-cn");
+  const platform::FontChoice fonts{latin, platform::find_font("Noto Sans", true), cjk};
+  platform::SdlText text(renderer.get(), fonts, true);
+  const auto same_as_fresh = [&](const platform::SdlText::Block& block, const platform::SdlText::Key& key) {
+    platform::SdlText fresh(renderer.get(), fonts, true);
+    const platform::SdlText::Block expected = fresh.render(key);
+    ASSERT_NE(block.coverage.pixels, nullptr);
+    ASSERT_NE(expected.coverage.pixels, nullptr);
+    ASSERT_EQ(block.width, expected.width);
+    ASSERT_EQ(block.height, expected.height);
+    EXPECT_TRUE(std::equal(block.coverage.pixels, block.coverage.pixels + static_cast<std::ptrdiff_t>(block.coverage.pitch) * block.height,
+                           expected.coverage.pixels));
+  };
+  struct Draw {
+    const char* text;
+    int size;
+    std::size_t open_while_drawn;
+    std::size_t open_after;
+  };
+  const Draw draws[] = {
+      {"Connected", 30, 2, 1},    // the CJK face opened for its metrics alone, then closed
+      {"已连接 VPN", 30, 2, 2},  // a run in it keeps it open to the end of the draw
+      {"已连接 VPN", 30, 2, 1},  // a block found among the kept ones needs no face
+      {"连接", 48, 3, 3},        // opened again, at a new size, beside a second Latin size
+      {"Disconnected", 48, 3, 2},
+  };
+  for (const Draw& draw : draws) {
+    SCOPED_TRACE(draw.text);
+    const platform::SdlText::Block block = text.render({draw.text, draw.size});
+    EXPECT_EQ(text.open_fonts(), draw.open_while_drawn);
+    same_as_fresh(block, {draw.text, draw.size});
+    text.end_draw();
+    EXPECT_EQ(text.open_fonts(), draw.open_after);
+  }
+
+  // A "Latin" face with a shorter line than the CJK one: a block with no run in the CJK face is as tall as
+  // the CJK face's line.
+  platform::SdlText swapped(renderer.get(), platform::FontChoice{cjk, cjk, latin}, true);
+  constexpr int kSize = 40;
+  TTF_Font* short_line = TTF_OpenFontIndex(cjk.path.c_str(), kSize, cjk.index);
+  TTF_Font* tall_line = TTF_OpenFontIndex(latin.path.c_str(), kSize, latin.index);
+  ASSERT_NE(short_line, nullptr);
+  ASSERT_NE(tall_line, nullptr);
+  const int line_skip = std::max(TTF_FontLineSkip(short_line), TTF_FontLineSkip(tall_line));
+  ASSERT_GT(TTF_FontLineSkip(tall_line), TTF_FontLineSkip(short_line)) << "the fixture needs the CJK face's line to be the taller";
+  TTF_CloseFont(short_line);
+  TTF_CloseFont(tall_line);
+  const platform::SdlText::Block block = swapped.render({"Hello", kSize});
+  EXPECT_EQ(block.height, line_skip);
+  swapped.end_draw();
+  EXPECT_EQ(swapped.open_fonts(), 1U);
+}
+
 // The Latin face is kept open at the last few sizes asked for. Timers and rates laid out in turn in both
 // weights at one size, at a size laid out a moment before and at more sizes than are kept, so that fonts
 // are dropped and opened again, must each come out as SDL_ttf renders the text in a font opened just for
