@@ -20,6 +20,7 @@
 #include "engine/host/host_contract.hpp"
 #include "engine/layout/component_types.hpp"
 #include "engine/layout/layout.hpp"
+#include "engine/layout/scene_layout.hpp"
 #include "engine/runtime/engine.hpp"
 #include "engine/text/printable.hpp"
 #include "engine/ui/resources.hpp"
@@ -75,12 +76,22 @@ DeploymentSettings read_settings(const platform::Options& options) {
   }
 }
 
+std::filesystem::path layout_file(const AssetDirs& assets, const std::string& scene) {
+  return assets.layouts / (scene + ".json");
+}
+
 engine::Layout read_layout(const AssetDirs& assets, const std::string& scene, const engine::ComponentTypes& types) {
   try {
-    return engine::Layout::read_scene(assets.layouts / (scene + ".json"), types);
+    return engine::Layout::read_scene(layout_file(assets, scene), types);
   } catch (const engine::LayoutError& e) {
     throw SetupError(e.what());
   }
+}
+
+/// A scene's builder lets go of the layout read at the start once it has built the scene.
+engine::SceneLayout scene_layout(engine::Layout first, const AssetDirs& assets, const std::string& scene,
+                                 const engine::ComponentTypes& types) {
+  return {std::move(first), layout_file(assets, scene), types};
 }
 
 /// VPNUI_WINDOW_SIZE ("540x960") fixes the window's first size, as benchmarks need; unset, the screen decides.
@@ -333,8 +344,8 @@ int run_checked(const platform::Options& options) {
   both_made.set_value();
   engine::ComponentTypes component_types;
   register_components(component_types);
-  const engine::Layout splash_layout = read_layout(assets, "Splash", component_types);
-  const engine::Layout main_layout = read_layout(assets, "Main", component_types);
+  engine::Layout splash_layout = read_layout(assets, "Splash", component_types);
+  engine::Layout main_layout = read_layout(assets, "Main", component_types);
   engine::Templates templates(assets.layouts / "prefabs", component_types);
   try {
     templates.load("Prefab/ListItem");
@@ -394,10 +405,13 @@ int run_checked(const platform::Options& options) {
       [&contract](const engine::HostMessage& message) { return contract.is_expendable(message); });
   engine.set_http(&http);
   engine.set_store(store.get());
-  engine.tree().register_scene("Splash", [splash_layout](engine::SceneTree& tree) { splash_layout.build_scene(tree); });
+  engine.tree().register_scene("Splash", [splash = scene_layout(std::move(splash_layout), assets, "Splash", component_types)](
+                                             engine::SceneTree& tree) { splash.build_scene(tree); });
   const CatalogueEndpoint catalogue{network.catalogue_url, settings.catalogue_body};
   const LocationSettings location{network.geolocation_url, settings.map_zoom, tiles};
-  engine.tree().register_scene("Main", [build = main_scene_builder(main_layout, catalogue, templates, location,
+  engine.tree().register_scene("Main", [build = main_scene_builder(scene_layout(std::move(main_layout), assets, "Main",
+                                                                                component_types),
+                                                                   catalogue, templates, location,
                                                                    settings.still_connecting_seconds),
                                         show_fps = options.show_fps](engine::SceneTree& tree) {
     build(tree);

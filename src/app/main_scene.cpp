@@ -6,7 +6,7 @@
 #include "src/pages/vpn_node_view.hpp"
 #include "src/ui/ui_manager.hpp"
 
-engine::SceneTree::Builder main_scene_builder(engine::Layout layout, CatalogueEndpoint catalogue,
+engine::SceneTree::Builder main_scene_builder(engine::SceneLayout layout, CatalogueEndpoint catalogue,
                                               engine::Templates& templates, LocationSettings location,
                                               double still_connecting_seconds) {
   return [layout = std::move(layout), catalogue = std::move(catalogue), &templates, location = std::move(location),

@@ -4,7 +4,7 @@
 // framework's manager loads its pages from the same templates.
 #pragma once
 
-#include "engine/layout/layout.hpp"
+#include "engine/layout/scene_layout.hpp"
 #include "engine/layout/templates.hpp"
 #include "engine/scene/scene_tree.hpp"
 #include "src/app/main_app.hpp"
@@ -13,6 +13,6 @@
 /// A builder of `layout` that gives every controller in it `catalogue`, every server list `templates`
 /// (which must outlive the scenes built, as the page framework's manager is handed them too) and every IP location page `location`. Throws engine::LayoutError
 /// as building the layout does. Every controller also takes `still_connecting_seconds`.
-engine::SceneTree::Builder main_scene_builder(engine::Layout layout, CatalogueEndpoint catalogue,
+engine::SceneTree::Builder main_scene_builder(engine::SceneLayout layout, CatalogueEndpoint catalogue,
                                               engine::Templates& templates, LocationSettings location = {},
                                               double still_connecting_seconds = kDefaultStillConnectingSeconds);

@@ -15,6 +15,7 @@
 #include "engine/core/clock.hpp"
 #include "engine/layout/component_types.hpp"
 #include "engine/layout/layout.hpp"
+#include "engine/layout/scene_layout.hpp"
 #include "engine/runtime/engine.hpp"
 #include "engine/ui/widgets.hpp"
 
@@ -166,6 +167,42 @@ class LayoutLoaderTest : public ::testing::Test {
   engine::ManualClock clock{60};
   engine::Engine engine{clock};
 };
+
+// A program builds each scene once: a scene layout given its file builds the first time from the form read
+// at the start (whatever the file holds by then), lets go of it, and reads the file for a later build, with
+// the copies of a builder sharing that; one given only a layout builds from it every time.
+TEST_F(LayoutLoaderTest, ASceneLayoutBuildsOnceFromItsFormThenFromItsFileReadAgain) {
+  const auto scene_of = [](const char* root) { return std::string(R"({"roots": [{"name": ")") + root + R"("}]})"; };
+  const std::string file = files.write("Scene.json", scene_of("First"));
+  const engine::Layout read = engine::Layout::read_scene(file, types);
+  const engine::SceneLayout once(read, file, types);
+  const engine::SceneLayout kept(read);
+  files.write("Scene.json", scene_of("Second"));
+
+  const engine::SceneLayout copy = once;
+  engine.tree().register_scene("Once", [copy](engine::SceneTree& tree) { copy.build_scene(tree); });
+  engine.tree().register_scene("Kept", [kept](engine::SceneTree& tree) { kept.build_scene(tree); });
+  const auto shown = [&](const char* scene) {
+    engine.tree().load_scene(scene);
+    return names(engine.tree().roots());
+  };
+  EXPECT_EQ(shown("Once"), std::vector<std::string>{"First"}) << "the form read at the start";
+  EXPECT_EQ(shown("Kept"), std::vector<std::string>{"First"});
+  EXPECT_EQ(shown("Once"), std::vector<std::string>{"Second"}) << "the file read again";
+  engine::SceneTree other;
+  once.build_scene(other);
+  EXPECT_EQ(names(other.roots()), std::vector<std::string>{"Second"}) << "a copy lets go of the form with the others";
+  EXPECT_EQ(shown("Kept"), std::vector<std::string>{"First"}) << "a kept layout builds from its form every time";
+
+  fs::remove(file);
+  engine::SceneTree gone;
+  try {
+    once.build_scene(gone);
+    ADD_FAILURE() << "a build from a file that is gone must throw";
+  } catch (const engine::LayoutError& e) {
+    EXPECT_NE(std::string(e.what()).find("Scene.json"), std::string::npos) << e.what();
+  }
+}
 
 TEST_F(LayoutLoaderTest, BuildsTheTreeWithWidgetsAndDefaults) {
   const std::string file = files.write("Good.json", kGoodLayout);
