@@ -384,92 +384,68 @@ constexpr unsigned kStripeThreads = 4;
 
 // A striped picture kept at its own size, inflated on several threads: as runs when its rows are few runs
 // of one colour (no png then), else in a mapping of its own so that the pages of stripes let go of can be
-// given back. Empty pixels when the file is no such PNG or its stripes are broken (the general decoder
-// then reads it), or, `fault` saying so, when there is no memory for it.
+// given back, the decode made again for it. Empty pixels when the file is no such PNG or its stripes are
+// broken (the general decoder then reads it), or, `fault` saying so, when there is no memory for it.
 struct StripedPixels {
   OwnPixels pixels;
   std::shared_ptr<const StripedPng> png;
   std::size_t bytes = 0;
 };
 
-// Gives back the pages wholly inside the bytes [begin, end) of `base`; pages shared with rows outside stay.
-void give_back(char* base, std::size_t begin, std::size_t end) {
-  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-  begin = (begin + page - 1) / page * page;
-  end = end / page * page;
-  if (end > begin) {
-    // Should the system refuse, the pages only stay in use.
-    madvise(base + begin, end - begin, MADV_DONTNEED);
+// A striped picture's rows as runs, made stripe by stripe on the threads that inflate it, with no pixels
+// kept; none when a stripe holds more than one run per kPixelsPerRun pixels (the decode stops then) or the
+// data is broken, `busy` telling which.
+std::optional<PictureRuns> striped_runs(const StripedPng& png, unsigned threads, bool& busy) {
+  std::vector<PictureRuns> stripes(png.starts.size());
+  for (PictureRuns& r : stripes) {
+    r.width = png.width;
   }
-}
-
-// Turns each stripe of a striped picture into runs as soon as it has inflated, on the thread that inflated
-// it, and gives its pages back, until a stripe proves to hold too many runs: the picture then stays pixels,
-// and the stripes already let go of are inflated again.
-class StripesToRuns {
- public:
-  StripesToRuns(const StripedPng& png, Uint32* pixels, std::size_t mapped)
-      : png_(png), pixels_(pixels), mapped_(mapped), runs_(png.starts.size()), let_go_(png.starts.size(), 0) {
-    for (PictureRuns& r : runs_) {
-      r.width = png.width;
-    }
-  }
-  void inflated(int index) {
-    if (!as_runs_.load(std::memory_order_relaxed)) {
-      return;
-    }
-    const auto i = static_cast<std::size_t>(index);
-    const int first = index * png_.rows_per_stripe;
-    const int rows = std::min(png_.rows_per_stripe, png_.height - first);
-    const auto width = static_cast<std::size_t>(png_.width);
+  std::atomic<bool> too_many{false};
+  const auto width = static_cast<std::size_t>(png.width);
+  const bool whole = decode_stripe_rows(png, threads, [&](int stripe, int /*y*/, const std::uint32_t* row) {
+    PictureRuns& runs = stripes[static_cast<std::size_t>(stripe)];
+    const int rows = std::min(png.rows_per_stripe, png.height - stripe * png.rows_per_stripe);
     const std::size_t most = static_cast<std::size_t>(rows) * width / kPixelsPerRun;
-    if (!runs_[i].append(pixels_ + static_cast<std::size_t>(first) * width, width, rows, most)) {
-      as_runs_.store(false, std::memory_order_relaxed);
-      return;
-    }
-    const std::size_t begin = static_cast<std::size_t>(first) * width * 4;
-    const bool last = first + rows == png_.height;
-    give_back(reinterpret_cast<char*>(pixels_), begin, last ? mapped_ : begin + static_cast<std::size_t>(rows) * width * 4);
-    let_go_[i] = 1;
-  }
-  /// The picture's runs, or none when it stays pixels, its stripes then all inflated again; false when a
-  /// stripe no longer inflates.
-  bool finish(std::optional<PictureRuns>& made) {
-    if (as_runs_.load()) {
-      made.emplace();
-      made->width = png_.width;
-      std::size_t count = 0;
-      for (const PictureRuns& r : runs_) {
-        count += r.runs.size();
-      }
-      made->runs.reserve(count);
-      made->starts.reserve(static_cast<std::size_t>(png_.height) + 1);
-      for (const PictureRuns& r : runs_) {
-        made->append(r);
-      }
-      return true;
-    }
-    for (std::size_t i = 0; i < let_go_.size(); ++i) {
-      if (let_go_[i] != 0 && !decode_stripe(png_, static_cast<int>(i), pixels_, static_cast<std::size_t>(png_.width))) {
-        return false;
-      }
+    if (too_many.load(std::memory_order_relaxed) || !runs.append(row, width, 1, most - runs.runs.size())) {
+      too_many.store(true, std::memory_order_relaxed);
+      return false;
     }
     return true;
+  });
+  busy = too_many.load();
+  if (!whole) {
+    return std::nullopt;
   }
-
- private:
-  const StripedPng& png_;
-  Uint32* pixels_;
-  std::size_t mapped_;
-  std::atomic<bool> as_runs_{true};
-  // One for each stripe, each written by one thread only.
-  std::vector<PictureRuns> runs_;
-  std::vector<char> let_go_;
-};
+  PictureRuns made;
+  made.width = png.width;
+  std::size_t count = 0;
+  for (const PictureRuns& r : stripes) {
+    count += r.runs.size();
+  }
+  made.runs.reserve(count);
+  made.starts.reserve(static_cast<std::size_t>(png.height) + 1);
+  for (const PictureRuns& r : stripes) {
+    made.append(r);
+  }
+  return made;
+}
 
 StripedPixels read_striped_pages(const std::string& bytes, float factor, std::string& fault) {
   std::optional<StripedPng> png = find_stripes(bytes);
   if (!png || kept_size(png->width, factor) != png->width || kept_size(png->height, factor) != png->height) {
+    return {};
+  }
+  const unsigned threads = std::min(kStripeThreads, std::max(1U, std::thread::hardware_concurrency()));
+  bool busy = false;
+  if (std::optional<PictureRuns> runs = striped_runs(*png, threads, busy)) {
+    StripedPixels made;
+    made.pixels.runs = std::make_shared<const PictureRuns>(std::move(*runs));
+    made.pixels.width = png->width;
+    made.pixels.height = png->height;
+    made.pixels.opaque = true;
+    return made;
+  }
+  if (!busy) {
     return {};
   }
   const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
@@ -486,20 +462,8 @@ StripedPixels read_striped_pages(const std::string& bytes, float factor, std::st
   made.pixels.height = png->height;
   made.pixels.pitch = png->width * 4;
   made.pixels.opaque = true;
-  const unsigned threads = std::min(kStripeThreads, std::max(1U, std::thread::hardware_concurrency()));
-  StripesToRuns to_runs(*png, made.pixels.memory.get(), size);
-  std::optional<PictureRuns> runs;
-  if (!decode_stripes(*png, made.pixels.memory.get(), static_cast<std::size_t>(png->width), threads,
-                      [&to_runs](int i) { to_runs.inflated(i); }) ||
-      !to_runs.finish(runs)) {
+  if (!decode_stripes(*png, made.pixels.memory.get(), static_cast<std::size_t>(png->width), threads)) {
     return {};
-  }
-  if (runs) {
-    // Nothing to inflate again: the runs are the whole picture.
-    made.pixels.memory.reset();
-    made.pixels.pitch = 0;
-    made.pixels.runs = std::make_shared<const PictureRuns>(std::move(*runs));
-    return made;
   }
   png->stream.shrink_to_fit();
   made.png = std::make_shared<const StripedPng>(std::move(*png));

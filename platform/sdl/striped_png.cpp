@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -112,8 +113,10 @@ bool check_stream(StripedPng& png) {
   return true;
 }
 
-// Inflates stripe `index` into its rows of `out`; its Adler-32 in `adler`.
-bool inflate_stripe(const StripedPng& png, int index, std::uint32_t* out, std::size_t pitch, std::uint32_t& adler) {
+// Inflates stripe `index` row by row into rows.at(index, y), handing each to rows.took(index, y, row); its
+// Adler-32 in `adler`. False when the data is broken or took refused a row.
+template <class Rows>
+bool inflate_stripe(const StripedPng& png, int index, Rows& rows, std::uint32_t& adler) {
   const std::size_t last = png.starts.size() - 1;
   const std::size_t begin = png.starts[static_cast<std::size_t>(index)];
   const std::size_t end = static_cast<std::size_t>(index) == last ? png.stream.size() - kZlibTrailer
@@ -147,11 +150,12 @@ bool inflate_stripe(const StripedPng& png, int index, std::uint32_t* out, std::s
       break;
     }
     adler = static_cast<std::uint32_t>(adler32(adler, row.data(), static_cast<uInt>(stride)));
-    std::uint32_t* to = out + static_cast<std::size_t>(y) * pitch;
+    std::uint32_t* to = rows.at(index, y);
     const Bytef* in = row.data() + 1;
     for (int x = 0; x < png.width; ++x, in += 3) {
       to[x] = 0xFF000000U | (static_cast<std::uint32_t>(in[0]) << 16U) | (static_cast<std::uint32_t>(in[1]) << 8U) | in[2];
     }
+    ok = rows.took(index, y, to);
   }
   if (ok && static_cast<std::size_t>(index) == last && ret != Z_STREAM_END) {
     // The stream must end with the last row, and with every byte before the trailer.
@@ -231,17 +235,40 @@ std::optional<StripedPng> find_stripes(std::string_view file) {
   return png;
 }
 
-bool decode_stripes(const StripedPng& png, std::uint32_t* out, std::size_t pitch, unsigned threads,
-                    const std::function<void(int)>& inflated) {
+namespace {
+
+// Rows inflated into their places in a picture's pixels.
+struct PixelRows {
+  std::uint32_t* out;
+  std::size_t pitch;
+  std::uint32_t* at(int /*stripe*/, int y) const { return out + static_cast<std::size_t>(y) * pitch; }
+  static bool took(int /*stripe*/, int /*y*/, const std::uint32_t* /*row*/) { return true; }
+};
+
+// Rows inflated into one row's room of a thread's own, each handed on.
+struct HandedRows {
+  const std::function<bool(int, int, const std::uint32_t*)>& take;
+  std::vector<std::uint32_t> room;
+  std::uint32_t* at(int /*stripe*/, int /*y*/) { return room.data(); }
+  bool took(int stripe, int y, const std::uint32_t* row) const { return take(stripe, y, row); }
+};
+
+// Inflates every stripe of `png` on up to `threads` threads (the caller's among them), each thread's rows
+// going to a Rows from make_rows(); false when a stripe fails or the whole stream's Adler-32 is wrong.
+template <class MakeRows>
+bool inflate_all(const StripedPng& png, unsigned threads, MakeRows make_rows) {
   const int count = static_cast<int>(png.starts.size());
   std::vector<std::uint32_t> adlers(static_cast<std::size_t>(count));
   std::vector<char> done(static_cast<std::size_t>(count), 0);
   std::atomic<int> next{0};
+  std::atomic<bool> failed{false};
   const auto work = [&] {
-    for (int i = next++; i < count; i = next++) {
-      done[static_cast<std::size_t>(i)] = inflate_stripe(png, i, out, pitch, adlers[static_cast<std::size_t>(i)]) ? 1 : 0;
-      if (done[static_cast<std::size_t>(i)] != 0 && inflated) {
-        inflated(i);
+    auto rows = make_rows();
+    for (int i = next++; i < count && !failed.load(std::memory_order_relaxed); i = next++) {
+      const bool ok = inflate_stripe(png, i, rows, adlers[static_cast<std::size_t>(i)]);
+      done[static_cast<std::size_t>(i)] = ok ? 1 : 0;
+      if (!ok) {
+        failed.store(true, std::memory_order_relaxed);
       }
     }
   };
@@ -258,7 +285,7 @@ bool decode_stripes(const StripedPng& png, std::uint32_t* out, std::size_t pitch
   for (std::thread& helper : helpers) {
     helper.join();
   }
-  if (std::find(done.begin(), done.end(), 0) != done.end()) {
+  if (failed.load() || std::find(done.begin(), done.end(), 0) != done.end()) {
     return false;
   }
   const std::size_t stride = row_bytes(png.width);
@@ -270,12 +297,26 @@ bool decode_stripes(const StripedPng& png, std::uint32_t* out, std::size_t pitch
   return adler == png.adler;
 }
 
+}  // namespace
+
+bool decode_stripes(const StripedPng& png, std::uint32_t* out, std::size_t pitch, unsigned threads) {
+  return inflate_all(png, threads, [&] { return PixelRows{out, pitch}; });
+}
+
+bool decode_stripe_rows(const StripedPng& png, unsigned threads,
+                        const std::function<bool(int, int, const std::uint32_t*)>& take) {
+  return inflate_all(png, threads, [&] {
+    return HandedRows{take, std::vector<std::uint32_t>(static_cast<std::size_t>(png.width))};
+  });
+}
+
 bool decode_stripe(const StripedPng& png, int index, std::uint32_t* out, std::size_t pitch) {
   if (index < 0 || static_cast<std::size_t>(index) >= png.starts.size()) {
     return false;
   }
   std::uint32_t adler = 0;
-  return inflate_stripe(png, index, out, pitch, adler);
+  PixelRows rows{out, pitch};
+  return inflate_stripe(png, index, rows, adler);
 }
 
 std::string write_striped_png(int width, int height, const std::uint8_t* rgb, int rows_per_stripe) {

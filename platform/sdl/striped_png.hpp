@@ -44,11 +44,16 @@ inline constexpr int kMaxStripedSide = 16384;
 std::optional<StripedPng> find_stripes(std::string_view file);
 
 /// Inflates every row of `png` into `out` (`png.height` rows `pitch` pixels apart, at least `png.width`
-/// wide) as 0xFFRRGGBB, on up to `threads` threads (the caller's among them), calling `inflated` with a
-/// stripe's index on the thread that inflated it as soon as its rows are in `out`. False, with `out` partly
+/// wide) as 0xFFRRGGBB, on up to `threads` threads (the caller's among them). False, with `out` partly
 /// written, when a stripe's data is broken.
-bool decode_stripes(const StripedPng& png, std::uint32_t* out, std::size_t pitch, unsigned threads,
-                    const std::function<void(int)>& inflated = {});
+bool decode_stripes(const StripedPng& png, std::uint32_t* out, std::size_t pitch, unsigned threads);
+
+/// Inflates every row of `png` as decode_stripes does, but hands each row, `png.width` pixels 0xFFRRGGBB,
+/// to `take(stripe, y, row)` on the thread that inflated it, rather than keeping it: the rows of a stripe
+/// come in order, and `row` is valid during the call only. False when a stripe's data is broken or `take`
+/// returned false, which stops the decode soon after.
+bool decode_stripe_rows(const StripedPng& png, unsigned threads,
+                        const std::function<bool(int stripe, int y, const std::uint32_t* row)>& take);
 
 /// Inflates stripe `index` of `png` into its rows of `out`, laid out as decode_stripes lays the whole
 /// picture: rows of a stripe let go of and wanted again. False when the stripe's data is broken.
