@@ -38,9 +38,10 @@ struct PictureRuns {
   std::size_t bytes() const { return starts.capacity() * sizeof(std::uint32_t) + runs.capacity() * sizeof(ColourRun); }
 };
 
-/// Runs at most one in this many pixels of a picture kept as runs: its runs then take a quarter of the
-/// memory its pixels would, and a row is filled in spans of eight pixels or more on average.
-inline constexpr std::size_t kPixelsPerRun = 8;
+/// Runs at most one in this many pixels of a picture kept as runs: its runs then take a third of the
+/// memory its pixels would, and a row is filled in spans of six pixels or more on average. The buttons'
+/// faces (seven to eleven pixels a run at 1080 x 1920, five to seven at half that) are kept as runs so.
+inline constexpr std::size_t kPixelsPerRun = 6;
 
 /// Fills runs eight pixels a store where the processor can (AVX, found at run time), else four;
 /// `set_wide_fills(false)` keeps them at four, so that tests can compare the two. Returns whether they now

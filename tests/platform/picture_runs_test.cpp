@@ -89,28 +89,25 @@ TEST_F(PictureRunsTest, OnlyPicturesOfFewRunsAreKeptAsRuns) {
     bool kept;
   };
   const Case cases[] = {
-      {"one colour", 1, true},
+      {"one colour a row", kHeight, true},
       {"as many runs as allowed", most, true},
       {"one run more", most + 1, false},
       {"every pixel its own", kWidth * kHeight, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // Runs as even as they come, spread over the rows in order.
+    // Exactly c.runs runs: each row cut into its share of them, of even widths, each its own colour.
     std::vector<Uint32> pixels(kWidth * kHeight);
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
-      pixels[i] = 0xFF000000U | static_cast<Uint32>(i * c.runs / pixels.size());
-    }
-    // A run does not go on into the next row, so count them as runs_of does.
-    std::size_t expected = 0;
-    for (std::size_t i = 0; i < pixels.size(); ++i) {
-      expected += i % kWidth == 0 || pixels[i] != pixels[i - 1] ? 1 : 0;
+    for (std::size_t y = 0; y < kHeight; ++y) {
+      const std::size_t share = c.runs / kHeight + (y < c.runs % kHeight ? 1 : 0);
+      for (std::size_t x = 0; x < kWidth; ++x) {
+        pixels[y * kWidth + x] = 0xFF000000U | static_cast<Uint32>(y << 8U) | static_cast<Uint32>(x * share / kWidth);
+      }
     }
     const std::optional<platform::PictureRuns> runs = platform::runs_of(pixels.data(), kWidth, kHeight, kWidth);
-    EXPECT_EQ(runs.has_value(), expected <= most);
     EXPECT_EQ(runs.has_value(), c.kept);
     if (runs) {
-      EXPECT_EQ(runs->runs.size(), expected);
+      EXPECT_EQ(runs->runs.size(), c.runs);
       EXPECT_EQ(platform::expand_all(*runs), pixels);
     }
   }
