@@ -281,22 +281,9 @@ TEST_F(StripedRowsTest, APictureDrawnAtAnotherSizeIsReadWholeForItsCopy) {
 // A striped background of few runs a row (soft bands) is kept as runs, made stripe by stripe, with no
 // pixels; one whose late stripe is busy stays pixels, the stripes turned into runs before it inflated
 // again; and drawn turned, a picture kept as runs gives what its pixels give.
-class StripedRunsTest : public ::testing::Test {
+// On the same folder, store and frame as the striped rows.
+class StripedRunsTest : public StripedRowsTest {
  protected:
-  void SetUp() override {
-    engine::Log::instance().set_echo(false);
-    dir_ = fs::temp_directory_path() / ("vpnui-striped-runs-" + std::to_string(getpid()));
-    fs::create_directories(dir_ / "ui");
-    store_ = std::make_unique<engine::PictureStore>(dir_);
-    frame_.reset(SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_RGB888));
-    renderer_.reset(SDL_CreateSoftwareRenderer(frame_.get()));
-    ASSERT_TRUE(renderer_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-    engine::Log::instance().take();
-  }
   // Bands twelve to thirty pixels wide whose edges lean from row to row; from `busy_from` on, every pixel
   // its own.
   static Uint32 bands(int x, int y, int busy_from) {
@@ -330,10 +317,6 @@ class StripedRunsTest : public ::testing::Test {
            0xFFFFFFU;
   }
 
-  fs::path dir_;
-  std::unique_ptr<engine::PictureStore> store_;
-  test_png::Surface frame_;
-  std::unique_ptr<SDL_Renderer, RendererFree> renderer_;
 };
 
 TEST_F(StripedRunsTest, ABackgroundOfFewRunsIsKeptAsRunsAndABusyOneAsPixelsEitherExactly) {
