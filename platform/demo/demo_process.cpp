@@ -39,6 +39,10 @@ constexpr std::chrono::seconds kEndLimit{5};
 constexpr int kNiceness = 10;
 /// How long a tunnel change may wait for room in the channel: a child that reads nothing is stuck.
 constexpr timeval kSendLimit{1, 0};
+/// The byte the child answers each tunnel change with once the services follow it.
+constexpr char kApplied = 'k';
+/// How long the program waits for that answer before it goes on without it.
+constexpr int kAppliedLimitMs = 1000;
 
 std::string errno_text(std::string what, int error) { return what + ": " + std::strerror(error); }
 
@@ -115,6 +119,8 @@ void follow_tunnel(DemoEndpoints& services) {
         break;
       }
       services.set_tunnel(std::move(**change));
+      // A program whose channel is gone has nobody to wait for the answer.
+      send_all(kChannel, std::string_view(&kApplied, 1));
     }
   }
   if (in_step && reader.partial()) {
@@ -169,7 +175,9 @@ class DemoChild {
   pid_t pid() const { return pid_; }
   int channel() const { return channel_; }
 
-  /// Sends one tunnel change; after a failure the channel stays shut and says so once. Safe from any thread.
+  /// Sends one tunnel change and waits until the services follow it, so that every request after it (a
+  /// geolocation answer) meets the new tunnel; after a failure the channel stays shut and says so once. A
+  /// child that does not answer within kAppliedLimitMs is no longer waited for. Safe from any thread.
   void send(const demo_wire::TunnelChange& change) {
     const engine::Result<std::string> message = demo_wire::encode(change);
     if (!message) {
@@ -188,6 +196,12 @@ class DemoChild {
       if (::waitpid(pid_, &status, WNOHANG) == pid_) {
         reaped_ = true;
       }
+      return;
+    }
+    if (answering_ && !applied()) {
+      answering_ = false;
+      engine::log_warning("demo services: their process did not take a tunnel change in time: the geolocation "
+                          "answers may lag the tunnel from now on");
     }
   }
 
@@ -233,11 +247,34 @@ class DemoChild {
     }
   }
 
+  /// Reads the child's answer to a tunnel change: false when none comes within kAppliedLimitMs.
+  bool applied() {
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(kAppliedLimitMs);
+    while (true) {
+      pollfd ready{channel_, POLLIN, 0};
+      const int polled = ::poll(&ready, 1, remaining_ms(deadline));
+      if (polled < 0 && errno == EINTR) {
+        continue;
+      }
+      if (polled <= 0) {
+        return false;
+      }
+      char answer = 0;
+      const ssize_t got = ::read(channel_, &answer, 1);
+      if (got < 0 && errno == EINTR) {
+        continue;
+      }
+      return got == 1 && answer == kApplied;
+    }
+  }
+
   std::mutex mutex_;
   const pid_t pid_;
   const int channel_;
   bool shut_ = false;
   bool reaped_ = false;
+  // Whether the child still answers each tunnel change.
+  bool answering_ = true;
 };
 
 namespace {

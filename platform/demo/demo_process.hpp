@@ -1,7 +1,8 @@
 // The loopback demo services in a process of their own, so that the program's process holds only what a
 // deployment's holds: the services' libraries (the HTTP server's, OpenSSL's), their threads and their heap
 // live in a child, which answers once with its endpoints or its fault (demo_wire.hpp) and then follows the
-// tunnel the program tells it of, until its channel (a pair of connected Unix sockets) ends.
+// tunnel the program tells it of, until its channel (a pair of connected Unix sockets) ends. The program
+// waits for the child to take each tunnel change, so that a geolocation answer asked for after it follows it.
 //
 // The child is this program run again (posix_spawn of /proc/self/exe), told by an environment variable that
 // names its channel, which it checks is a socket its parent made. Its own command line is the bare program.

@@ -6,7 +6,8 @@
 //   tunnel 2:de 8:192.0.2.1
 //   no-tunnel
 // The services' process sends one answer (endpoints, or the one-line fault that kept the services from
-// starting); the program then sends each change of the tunnel. A reader takes the bytes as they arrive and
+// starting); the program then sends each change of the tunnel, and the services' process answers each it
+// follows with the one byte "k", outside these messages. A reader takes the bytes as they arrive and
 // refuses, with one line, a name it does not know, a wrong number of fields, a count that is not plain
 // decimal or is over the field's bound, a missing separator or line end, and endpoints that are not
 // loopback URLs of their service or a trust anchor that is not one PEM certificate.

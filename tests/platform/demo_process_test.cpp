@@ -58,18 +58,6 @@ std::string read_file(const std::filesystem::path& path) {
   return text.str();
 }
 
-/// Waits, at most a generous bound, until the file holds `expected`.
-bool wait_for_file(const std::filesystem::path& path, const std::string& expected) {
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (read_file(path) != expected) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      return false;
-    }
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
-
 /// A file for what a stand-in hears, removed at the end.
 class HeardFile {
  public:
@@ -184,10 +172,13 @@ TEST(DemoProcess, TheChildHoldsOnlyItsChannelFollowsTheTunnelAndStopsItsServices
   const int ours = ::getpriority(PRIO_PROCESS, 0);
   EXPECT_GT(::getpriority(PRIO_PROCESS, static_cast<id_t>(pid)), ours) << "the program's threads go first";
 
+  // Each change is followed by the time it is sent: a geolocation answer asked for next must meet it.
   services->set_tunnel(platform::DemoTunnel{"de", "192.0.2.1"});
+  EXPECT_EQ(read_file(heard), "de 192.0.2.1\n");
   services->set_tunnel(std::nullopt);
+  EXPECT_EQ(read_file(heard), "de 192.0.2.1\nnone\n");
   services->set_tunnel(platform::DemoTunnel{"il", "192.0.2.57"});
-  EXPECT_TRUE(wait_for_file(heard, "de 192.0.2.1\nnone\nil 192.0.2.57\n")) << read_file(heard);
+  EXPECT_EQ(read_file(heard), "de 192.0.2.1\nnone\nil 192.0.2.57\n");
   services.reset();
   EXPECT_EQ(read_file(heard), "de 192.0.2.1\nnone\nil 192.0.2.57\nstopped\n");
   EXPECT_TRUE(gone(pid)) << "ended and waited for";
