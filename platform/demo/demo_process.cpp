@@ -1,19 +1,13 @@
 #include "platform/demo/demo_process.hpp"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/prctl.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <exception>
-#include <filesystem>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -23,16 +17,13 @@
 
 #include "engine/core/log.hpp"
 #include "platform/demo/demo_wire.hpp"
-
-extern char** environ;
+#include "platform/process/self_child.hpp"
 
 namespace platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-/// Where the child's end of the channel lies once its descriptors are in order.
-constexpr int kChannel = 3;
 /// How long the services may take to stop once their channel has ended, before the child is killed.
 constexpr std::chrono::seconds kEndLimit{5};
 /// How much lower the child's scheduling priority is than the program's.
@@ -44,51 +35,7 @@ constexpr char kApplied = 'k';
 /// How long the program waits for that answer before it goes on without it.
 constexpr int kAppliedLimitMs = 1000;
 
-std::string errno_text(std::string what, int error) { return what + ": " + std::strerror(error); }
-
-int remaining_ms(Clock::time_point deadline) {
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-  return static_cast<int>(std::clamp<decltype(left)>(left, 0, 1 << 30));
-}
-
-/// Sends all of `bytes`; false, with errno set, when the channel fails.
-bool send_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t sent = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (sent < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(sent));
-  }
-  return true;
-}
-
-std::string ending_of(int status) {
-  if (WIFEXITED(status)) {
-    return "exit status " + std::to_string(WEXITSTATUS(status));
-  }
-  if (WIFSIGNALED(status)) {
-    return "ended by signal " + std::to_string(WTERMSIG(status)) + " (" + ::strsignal(WTERMSIG(status)) + ")";
-  }
-  return "ended";
-}
-
 // ---- In the child ----
-
-/// Whether the channel is a stream socket made by this process's parent, as the program makes it.
-bool channel_from_parent() {
-  int type = 0;
-  socklen_t size = sizeof type;
-  if (::getsockopt(kChannel, SOL_SOCKET, SO_TYPE, &type, &size) != 0 || type != SOCK_STREAM) {
-    return false;
-  }
-  ucred peer{};
-  size = sizeof peer;
-  return ::getsockopt(kChannel, SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 && peer.pid == ::getppid();
-}
 
 /// Passes each tunnel change the program sends to the services until the channel ends.
 void follow_tunnel(DemoEndpoints& services) {
@@ -96,7 +43,7 @@ void follow_tunnel(DemoEndpoints& services) {
   bool in_step = true;
   char buffer[4096];
   while (true) {
-    const ssize_t got = ::read(kChannel, buffer, sizeof buffer);
+    const ssize_t got = ::read(kChildChannel, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) {
       continue;
     }
@@ -120,7 +67,7 @@ void follow_tunnel(DemoEndpoints& services) {
       }
       services.set_tunnel(std::move(**change));
       // A program whose channel is gone has nobody to wait for the answer.
-      send_all(kChannel, std::string_view(&kApplied, 1));
+      send_all(kChildChannel, std::string_view(&kApplied, 1));
     }
   }
   if (in_step && reader.partial()) {
@@ -139,12 +86,12 @@ void follow_tunnel(DemoEndpoints& services) {
     try {
       services = start();
     } catch (const std::exception& e) {
-      send_all(kChannel, demo_wire::encode(demo_wire::Fault{e.what()}));
+      send_all(kChildChannel, demo_wire::encode(demo_wire::Fault{e.what()}));
       ::_exit(0);
     }
     const demo_wire::Endpoints endpoints{services->catalogue_url(), services->geolocation_url(),
                                          services->trust_anchor_pem()};
-    if (send_all(kChannel, demo_wire::encode(endpoints))) {
+    if (send_all(kChildChannel, demo_wire::encode(endpoints))) {
       follow_tunnel(*services);
     }
     services.reset();
@@ -213,13 +160,8 @@ class DemoChild {
     if (reaped_) {
       return "ended";
     }
-    int status = 0;
-    pid_t done = 0;
-    do {
-      done = ::waitpid(pid_, &status, 0);
-    } while (done < 0 && errno == EINTR);
     reaped_ = true;
-    return done == pid_ ? ending_of(status) : errno_text("not waited for", errno);
+    return reap_child(pid_);
   }
 
  private:
@@ -299,67 +241,14 @@ class ProcessEndpoints final : public DemoEndpoints {
 }  // namespace
 
 DemoProcess::DemoProcess(const std::vector<std::string>& args) {
-  int ends[2];
-  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
-    throw std::runtime_error(errno_text("cannot make the channel to their process", errno));
-  }
-  // Kept off the child's channel number: a descriptor duplicated onto itself would keep its close-on-exec.
-  if (ends[1] == kChannel) {
-    const int moved = ::fcntl(ends[1], F_DUPFD_CLOEXEC, kChannel + 1);
-    ::close(ends[1]);
-    ends[1] = moved;
-  }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, ends[1], kChannel);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addclosefrom_np(&actions, kChannel + 1);
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  sigset_t signals;
-  sigemptyset(&signals);
-  posix_spawnattr_setsigmask(&attributes, &signals);
-  sigfillset(&signals);
-  posix_spawnattr_setsigdefault(&attributes, &signals);
-
-  std::error_code unread;
-  std::vector<std::string> words{std::filesystem::read_symlink("/proc/self/exe", unread).string()};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) {
-    argv.push_back(word.data());
-  }
-  argv.push_back(nullptr);
-  std::string marker = std::string(kDemoChannelVariable) + "=" + std::to_string(kChannel);
-  std::vector<char*> envp;
-  const std::string_view named = std::string_view(kDemoChannelVariable);
-  for (char** entry = environ; *entry != nullptr; ++entry) {
-    const std::string_view text(*entry);
-    if (!(text.starts_with(named) && text.size() > named.size() && text[named.size()] == '=')) {
-      envp.push_back(*entry);
-    }
-  }
-  envp.push_back(marker.data());
-  envp.push_back(nullptr);
-
-  pid_t pid = -1;
-  const int spawned = ::posix_spawn(&pid, "/proc/self/exe", &actions, &attributes, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  ::close(ends[1]);
-  if (spawned != 0) {
-    ::close(ends[0]);
-    throw std::runtime_error(errno_text("cannot start their process", spawned));
-  }
-  ::setsockopt(ends[0], SOL_SOCKET, SO_SNDTIMEO, &kSendLimit, sizeof kSendLimit);
+  const SpawnedChild spawned = spawn_self_child(kDemoChannelVariable, args, "their process");
+  ::setsockopt(spawned.channel, SOL_SOCKET, SO_SNDTIMEO, &kSendLimit, sizeof kSendLimit);
   try {
-    child_ = std::make_unique<DemoChild>(pid, ends[0]);
+    child_ = std::make_unique<DemoChild>(spawned.pid, spawned.channel);
   } catch (...) {
-    ::close(ends[0]);
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
+    ::close(spawned.channel);
+    ::kill(spawned.pid, SIGKILL);
+    ::waitpid(spawned.pid, nullptr, 0);
     throw;
   }
 }
@@ -427,24 +316,9 @@ std::unique_ptr<DemoEndpoints> DemoProcess::take_endpoints(std::chrono::millisec
 }
 
 void serve_demo_services_if_asked(const DemoServicesStart& start) {
-  const char* named = std::getenv(kDemoChannelVariable);
-  if (named == nullptr) {
-    return;
+  if (is_child_for(kDemoChannelVariable, "the demo services' process")) {
+    serve(start);
   }
-  const bool ours = std::string_view(named) == std::to_string(kChannel);
-  ::unsetenv(kDemoChannelVariable);
-  const pid_t program = ::getppid();
-  if (!ours || !channel_from_parent()) {
-    throw std::runtime_error(std::string(kDemoChannelVariable) +
-                             " is set, but names no channel from a program that started this one: it is only for "
-                             "the demo services' process the program starts");
-  }
-  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  // A program that ended before the signal was asked for would never send it.
-  if (::getppid() != program) {
-    ::_exit(0);
-  }
-  serve(start);
 }
 
 }  // namespace platform

@@ -4,19 +4,15 @@
 // tunnel the program tells it of, until its channel (a pair of connected Unix sockets) ends. The program
 // waits for the child to take each tunnel change, so that a geolocation answer asked for after it follows it.
 //
-// The child is this program run again (posix_spawn of /proc/self/exe), told by an environment variable that
-// names its channel, which it checks is a socket its parent made. Its own command line is the bare program.
-// A fork without exec would share the program's memory with the child while both start: measured, that made
-// the first frame later by a few milliseconds, while a process of its own doing the same work costs the
-// program nothing but the spawn.
+// The child is this program run again (platform/process/self_child.hpp), from its main thread. Its own
+// command line is the bare program. A fork without exec would share the program's memory with the child
+// while both start: measured, that made the first frame later by a few milliseconds, while a process of its
+// own doing the same work costs the program nothing but the spawn.
 //
-// The child: stdin and stdout are /dev/null (the automation's lines are the program's), stderr is kept for
-// its log lines, and no other descriptor but its channel reaches it; it runs at a lower priority than the
-// program, whose own start it would otherwise compete with for the CPU; it ignores SIGINT (a terminal's ^C
-// reaches the whole group, and the program ends the child through the channel once it has stopped); it is
-// killed when the program ends by any means (PR_SET_PDEATHSIG, which follows the thread that started it,
-// so the program starts it from its main thread), stops its services at the end of its channel, and leaves
-// by _exit, so that no atexit handler or static destructor runs in it.
+// The child runs at a lower priority than the program, whose own start it would otherwise compete with for
+// the CPU; it ignores SIGINT (a terminal's ^C reaches the whole group, and the program ends the child
+// through the channel once it has stopped); it stops its services at the end of its channel, and leaves by
+// _exit, so that no atexit handler or static destructor runs in it.
 #pragma once
 
 #include <sys/types.h>

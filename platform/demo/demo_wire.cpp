@@ -4,128 +4,24 @@
 #include <charconv>
 #include <span>
 
+#include "platform/process/field_message.hpp"
+
 namespace platform::demo_wire {
 namespace {
 
-/// A message's name, its field count and each field's bound in bytes.
-struct Shape {
-  std::string_view name;
-  std::size_t fields;
-  std::array<std::size_t, 3> bounds;
-};
+using field_message::Frame;
+using field_message::Shape;
+using field_message::split;
+using field_message::with_fields;
 
 // Longer than any loopback URL of the services, far shorter than anything that is not one.
 constexpr std::size_t kMaxUrl = 64;
-constexpr std::size_t kMaxName = 16;
-
 constexpr Shape kEndpoints{"endpoints", 3, {kMaxUrl, kMaxUrl, kMaxTrustAnchor}};
 constexpr Shape kFault{"fault", 1, {kMaxFault}};
 constexpr Shape kTunnel{"tunnel", 2, {kMaxTunnelField, kMaxTunnelField}};
 constexpr Shape kNoTunnel{"no-tunnel", 0, {}};
 constexpr Shape kAnswers[] = {kEndpoints, kFault};
 constexpr Shape kTunnels[] = {kTunnel, kNoTunnel};
-
-/// One whole message: its shape, its fields (views into the bytes read) and its size in bytes.
-struct Frame {
-  const Shape* shape = nullptr;
-  std::array<std::string_view, 3> fields;
-  std::size_t size = 0;
-};
-
-using Split = engine::Result<std::optional<Frame>>;
-
-Split need_more() { return std::optional<Frame>{}; }
-
-std::string fields_text(std::size_t count) { return std::to_string(count) + (count == 1 ? " field" : " fields"); }
-
-std::string with_fields(const Shape& shape, std::span<const std::string_view> fields) {
-  std::string out(shape.name);
-  for (const std::string_view field : fields) {
-    out += ' ';
-    out += std::to_string(field.size());
-    out += ':';
-    out += field;
-  }
-  out += '\n';
-  return out;
-}
-
-/// The first message in `bytes` when it is whole, nothing when it is not whole yet.
-Split split(std::string_view bytes, std::span<const Shape> shapes) {
-  std::size_t at = 0;
-  while (at < bytes.size() && bytes[at] != ' ' && bytes[at] != '\n') {
-    const char c = bytes[at];
-    if (!((c >= 'a' && c <= 'z') || c == '-')) {
-      return engine::failed(std::string("a message name holds only the letters a-z and '-'"));
-    }
-    if (++at > kMaxName) {
-      return engine::failed(std::string("a message name is longer than ") + std::to_string(kMaxName) + " bytes");
-    }
-  }
-  if (at == bytes.size()) {
-    return need_more();
-  }
-  const std::string_view name = bytes.substr(0, at);
-  const Shape* shape = nullptr;
-  for (const Shape& candidate : shapes) {
-    if (candidate.name == name) {
-      shape = &candidate;
-    }
-  }
-  if (shape == nullptr) {
-    return engine::failed("'" + std::string(name) + "' is not a message here");
-  }
-  Frame frame;
-  frame.shape = shape;
-  for (std::size_t field = 0; field < shape->fields; ++field) {
-    const std::string what = std::string(name) + ": field " + std::to_string(field + 1);
-    if (bytes[at] == '\n') {
-      return engine::failed(std::string(name) + ": " + fields_text(shape->fields) + " expected, the line ends after " +
-                            std::to_string(field));
-    }
-    if (bytes[at] != ' ') {
-      return engine::failed(what + ": a space expected before it");
-    }
-    ++at;
-    const std::size_t colon = bytes.find(':', at);
-    const std::size_t digits = (colon == std::string_view::npos ? bytes.size() : colon) - at;
-    const std::string bound = std::to_string(shape->bounds[field]);
-    if (digits > bound.size()) {
-      return engine::failed(what + ": no byte count of at most " + bound);
-    }
-    if (colon == std::string_view::npos) {
-      for (std::size_t i = at; i < bytes.size(); ++i) {
-        if (bytes[i] < '0' || bytes[i] > '9') {
-          return engine::failed(what + ": the byte count is not a decimal number");
-        }
-      }
-      return need_more();
-    }
-    std::size_t count = 0;
-    const char* first = bytes.data() + at;
-    const auto [end, fault] = std::from_chars(first, first + digits, count);
-    if (digits == 0 || fault != std::errc() || end != first + digits || (digits > 1 && *first == '0')) {
-      return engine::failed(what + ": the byte count is not a decimal number");
-    }
-    if (count > shape->bounds[field]) {
-      return engine::failed(what + ": " + std::to_string(count) + " bytes, more than its bound of " + bound);
-    }
-    at = colon + 1;
-    if (bytes.size() - at < count) {
-      return need_more();
-    }
-    frame.fields[field] = bytes.substr(at, count);
-    at += count;
-    if (at == bytes.size()) {
-      return need_more();
-    }
-  }
-  if (bytes[at] != '\n') {
-    return engine::failed(std::string(name) + ": the line end expected after " + fields_text(shape->fields));
-  }
-  frame.size = at + 1;
-  return std::optional<Frame>(frame);
-}
 
 /// Whether `url` is `head` (a scheme and 127.0.0.1), a port from 1 to 65535 and `tail`.
 bool loopback_url(std::string_view url, std::string_view head, std::string_view tail) {
@@ -214,7 +110,7 @@ engine::Result<std::string> encode(const TunnelChange& change) {
 
 template <class Message>
 engine::Result<std::optional<Message>> Reader<Message>::next() {
-  const Split frame = split(buffer_, Direction<Message>::shapes);
+  const engine::Result<std::optional<Frame>> frame = split(buffer_, Direction<Message>::shapes);
   if (!frame) {
     return engine::failed(frame.error());
   }
