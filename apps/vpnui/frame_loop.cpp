@@ -12,7 +12,7 @@ namespace vpnui {
 namespace {
 
 constexpr double kForever = std::numeric_limits<double>::infinity();
-/// How often transfers are moved on while any runs (the HTTP client offers nothing to wait on).
+/// How often transfers are moved on while any runs, when the HTTP client offers nothing to wait on.
 constexpr double kTransferStep = 0.005;
 /// How often answers waiting for the automation driver to make room are tried again (room wakes no wait).
 constexpr double kAnswerStep = 0.005;
@@ -44,9 +44,6 @@ void FrameLoop::run_frame() {
 int FrameLoop::run(const std::optional<ScheduledShot>& shot) {
   run_frame();
   display_.await_set_up();
-  if (http_ != nullptr) {
-    http_->open();
-  }
   return std::visit([&](const auto& clock) { return run_on(clock, shot); }, clock_);
 }
 
@@ -140,14 +137,15 @@ double FrameLoop::next_frame_time() const {
 
 void FrameLoop::wait(double timeout, bool with_host) {
   const bool transferring = http_ != nullptr && http_->transferring();
-  if (transferring) {
+  const bool http_wakes = http_ != nullptr && http_->wait_fd() >= 0;
+  if (transferring && !http_wakes) {
     timeout = std::min(timeout, kTransferStep);
   }
   if (transport_ != nullptr && transport_->sending()) {
     timeout = std::min(timeout, kAnswerStep);
   }
   display_.wait(timeout, wait_fds(with_host));
-  if (transferring) {
+  if (transferring || http_wakes) {
     http_->drive();
   }
 }
@@ -169,6 +167,9 @@ std::vector<int> FrameLoop::wait_fds(bool with_host) const {
   }
   if (with_host && host_ != nullptr && host_->wait_fd() >= 0) {
     fds.push_back(host_->wait_fd());
+  }
+  if (http_ != nullptr && http_->wait_fd() >= 0) {
+    fds.push_back(http_->wait_fd());
   }
   return fds;
 }

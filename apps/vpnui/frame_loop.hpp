@@ -48,8 +48,7 @@ class FrameLoop {
   /// Runs until a stop signal, `quit`, the automation driver going away or the window closing; with a shot,
   /// until the frame at its time has run and the picture is written. Returns the exit status: 0, or 1 when
   /// the picture could not be written (after one line on stderr). Throws platform::DisplayError when the
-  /// display's set-up left running beside the first frame failed, and what opening the HTTP client throws
-  /// (BackgroundHttp::open, after the first frame).
+  /// display's set-up left running beside the first frame failed.
   int run(const std::optional<ScheduledShot>& shot);
 
  private:

@@ -31,7 +31,7 @@
 #include "platform/demo/demo_process.hpp"
 #include "platform/host/host_factory.hpp"
 #include "platform/http/curl_http_client.hpp"
-#include "platform/http/curl_library.hpp"
+#include "platform/http/http_worker.hpp"
 #include "platform/locale/system_language.hpp"
 #include "platform/process/compose_table.hpp"
 #include "platform/process/session_bus.hpp"
@@ -191,23 +191,18 @@ platform::MadeHost make_host(const platform::Options& options, const DeploymentS
   return std::move(*made);
 }
 
-std::unique_ptr<platform::CurlHttpClient> make_http(const DeploymentSettings& settings,
-                                                    const platform::DemoEndpoints* demo_services) {
+std::unique_ptr<platform::WorkerHttpClient> make_http(const DeploymentSettings& settings,
+                                                      const platform::DemoEndpoints* demo_services) {
   platform::CurlHttpSettings http;
   http.ca_file = settings.http_ca_file;
   if (demo_services != nullptr) {
     http.ca_pem = demo_services->trust_anchor_pem();
   }
-  try {
-    return std::make_unique<platform::CurlHttpClient>(http);
-  } catch (const std::runtime_error& e) {
-    throw SetupError(e.what());
-  }
+  return std::make_unique<platform::WorkerHttpClient>(std::move(http));
 }
 
 /// What reaches the network: the loopback demo services when the settings leave an endpoint to them, and
-/// the endpoints in the end (the demo's where the settings named none). The HTTP client is made after the
-/// first frame (BackgroundHttp).
+/// the endpoints in the end (the demo's where the settings named none).
 struct Network {
   std::unique_ptr<platform::DemoEndpoints> demo_services;
   std::optional<std::string> catalogue_url;
@@ -292,7 +287,6 @@ int run_checked(const platform::Options& options) {
   if (!options.headless && platform::keep_compose_table_empty()) {
     engine::log_line("the window's input method reads an empty compose table: the program takes no typed text");
   }
-  platform::keep_gnutls_from_initialising();
   DeploymentSettings settings = read_settings(options);
   const AssetDirs assets = locate_assets();
   try {
@@ -393,11 +387,8 @@ int run_checked(const platform::Options& options) {
       services->set_tunnel(std::move(tunnel));
     });
   }
-  std::unique_ptr<platform::CurlHttpClient> curl;
-  BackgroundHttp http([&curl, &settings, &network]() -> engine::HttpClient& {
-    curl = make_http(settings, network.demo_services.get());
-    return *curl;
-  });
+  const std::unique_ptr<platform::WorkerHttpClient> worker = make_http(settings, network.demo_services.get());
+  BackgroundHttp http(*worker);
 
   engine::Engine engine(engine_clock);
   engine.set_host(host.channel.get());
@@ -454,8 +445,9 @@ int run_checked(const platform::Options& options) {
 int run(const platform::Options& options) {
   try {
     try {
-      // Never returns in the demo services' process, which is this program run again.
+      // Neither returns in the demo services' process or the HTTP worker, which are this program run again.
       platform::serve_demo_services_if_asked(start_demo_services);
+      platform::serve_http_worker_if_asked();
     } catch (const std::runtime_error& e) {
       throw SetupError(e.what());
     }

@@ -43,6 +43,9 @@ class HttpClient {
   virtual void poll(std::vector<Completion>& out) = 0;
   /// True while any request is in flight.
   virtual bool busy() const = 0;
+  /// A descriptor that is readable when `poll` has news, for a loop to wait on; -1 when the client offers
+  /// none now, and is then to be polled every few milliseconds while busy.
+  virtual int wait_fd() const { return -1; }
 };
 
 }  // namespace engine

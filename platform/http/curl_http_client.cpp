@@ -405,6 +405,17 @@ void CurlHttpClient::poll(std::vector<Completion>& out) {
   }
 }
 
+void CurlHttpClient::wait(std::chrono::milliseconds limit, int fd, bool for_writing) {
+  if (!early_failures_.empty()) {
+    return;
+  }
+  curl_waitfd extra{fd, static_cast<short>(CURL_WAIT_POLLIN | (for_writing ? CURL_WAIT_POLLOUT : 0)), 0};
+  const int ms = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(limit.count(), 0, 1 << 30));
+  if (const CURLMcode code = curl_library().multi_poll(multi_.get(), &extra, 1, ms, nullptr); code != CURLM_OK) {
+    engine::log_warning(std::string("http: waiting for the transfers failed: ") + curl_library().multi_strerror(code));
+  }
+}
+
 bool CurlHttpClient::busy() const { return !transfers_.empty() || !early_failures_.empty(); }
 
 void CurlHttpClient::fail_later(Id id, std::string description) {

@@ -75,6 +75,11 @@ class CurlHttpClient final : public engine::HttpClient {
   void poll(std::vector<Completion>& out) override;
   bool busy() const override;
 
+  /// Waits at most `limit` for a transfer to move or for `fd` to be readable (or writable as well, with
+  /// `for_writing`), whichever comes first; `poll` then takes what moved. For a process whose one job is
+  /// these transfers (http_worker.hpp).
+  void wait(std::chrono::milliseconds limit, int fd, bool for_writing);
+
  private:
   struct Transfer;
   struct MultiDeleter {

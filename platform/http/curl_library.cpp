@@ -42,6 +42,7 @@ CurlLibrary load() {
   bind(library, curl.multi_add_handle, "curl_multi_add_handle");
   bind(library, curl.multi_remove_handle, "curl_multi_remove_handle");
   bind(library, curl.multi_perform, "curl_multi_perform");
+  bind(library, curl.multi_poll, "curl_multi_poll");
   bind(library, curl.multi_info_read, "curl_multi_info_read");
   bind(library, curl.multi_strerror, "curl_multi_strerror");
   bind(library, curl.slist_append, "curl_slist_append");

@@ -2,7 +2,9 @@
 // the location come from it and the location follows the demo tunnel; the process holds neither the
 // automation's stdin nor its stdout; it is gone once the program has ended, however the program ends; and a
 // fault of the services' files ends the start with one line and status 2, leaving no process behind; the
-// variable that marks the services' process is refused in a user's own environment.
+// variable that marks the services' process is refused in a user's own environment. The transfers to the
+// services run in the HTTP worker, which is gone between them, and the HTTP library never enters the
+// program's own process.
 #include <signal.h>
 
 #include <gtest/gtest.h>
@@ -69,11 +71,22 @@ bool Ends(pid_t pid) {
   return true;
 }
 
-/// The program's one child once it has started: the services' process.
+/// Whether `pid` was started with `variable` in its environment, as the program marks its helpers.
+bool StartedWith(pid_t pid, const std::string& variable) {
+  const std::string environment = std::string(1, '\0') + ReadAll("/proc/" + std::to_string(pid) + "/environ");
+  return environment.find(std::string(1, '\0') + variable + "=") != std::string::npos;
+}
+
+/// The program's one services' process once it has started (the HTTP worker may run beside it).
 pid_t ServicesOf(e2e::Program& program) {
-  const std::vector<pid_t> children = ChildrenOf(program.pid());
-  EXPECT_EQ(children.size(), 1u) << "the services' process alone";
-  return children.empty() ? -1 : children.front();
+  std::vector<pid_t> services;
+  for (const pid_t child : ChildrenOf(program.pid())) {
+    if (StartedWith(child, "VPNUI_DEMO_SERVICES_CHANNEL")) {
+      services.push_back(child);
+    }
+  }
+  EXPECT_EQ(services.size(), 1u) << "one services' process";
+  return services.empty() ? -1 : services.front();
 }
 
 std::string LinkOf(const fs::path& path) {
@@ -136,6 +149,54 @@ TEST(DemoServicesE2e, TheCatalogueComesFromTheServicesProcessAndTheLocationFollo
   ASSERT_EQ(s.Field("MainView.m_ConnectState"), "0") << "disconnected";
   Open(s);
   EXPECT_TRUE(CityBecomes(s, "Frankfurt am Main")) << "home again once the tunnel has closed";
+}
+
+/// The program's HTTP workers that run now.
+std::vector<pid_t> WorkersOf(e2e::Program& program) {
+  std::vector<pid_t> workers;
+  for (const pid_t child : ChildrenOf(program.pid())) {
+    if (StartedWith(child, "VPNUI_HTTP_WORKER_CHANNEL") && StateOf(child).value_or('Z') != 'Z') {
+      workers.push_back(child);
+    }
+  }
+  return workers;
+}
+
+/// Whether the program's own process has mapped a library whose file name starts with `name`.
+bool Maps(e2e::Program& program, const std::string& name) {
+  std::istringstream maps(ReadAll("/proc/" + std::to_string(program.pid()) + "/maps"));
+  for (std::string line; std::getline(maps, line);) {
+    if (line.find("/" + name) != std::string::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+bool NoWorkerRuns(e2e::Program& program) {
+  const auto deadline = std::chrono::steady_clock::now() + e2e::kDeadline;
+  while (!WorkersOf(program).empty()) {
+    if (std::chrono::steady_clock::now() >= deadline) {
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+TEST(DemoServicesE2e, TransfersRunInAWorkerThatLivesOnlyWhileThereIsSomethingToFetch) {
+  e2e::TempDir dir;
+  Session s(DemoArgs(dir.path() / "data"));
+  s.ToMainWithCatalogue();
+  s.CloseTerms();
+  EXPECT_EQ(s.Text("MainView.m_Country"), "de") << "the catalogue came";
+  EXPECT_TRUE(NoWorkerRuns(s.program())) << "the worker leaves once idle, with no frame run";
+  Open(s);
+  EXPECT_TRUE(CityBecomes(s, "Frankfurt am Main")) << "a new worker fetches the location";
+  EXPECT_TRUE(NoWorkerRuns(s.program()));
+  for (const char* library : {"libcurl", "libssl", "libcrypto"}) {
+    EXPECT_FALSE(Maps(s.program(), library)) << library << " stays out of the program's own process";
+  }
 }
 
 TEST(DemoServicesE2e, TheServicesProcessEndsWithTheProgramHoweverItEnds) {
