@@ -2,12 +2,12 @@
 // services' answers or the program's tunnel changes) and a piece size, the rest is the stream, fed in those
 // pieces. Every message read, written again, gives back exactly the bytes it was read from, so the messages
 // read so far always spell the stream's first bytes; after a refusal nothing more is read.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "fuzz/wire_stream_check.hpp"
 #include "platform/demo/demo_wire.hpp"
 
 namespace {
@@ -27,27 +27,8 @@ std::string encoded(const wire::TunnelChange& change) {
 
 template <class Message>
 void check(std::string_view stream, std::size_t piece) {
-  wire::Reader<Message> reader;
-  std::string spelt;
-  std::size_t fed = 0;
-  while (fed < stream.size()) {
-    const std::size_t n = std::min(piece, stream.size() - fed);
-    reader.feed(stream.substr(fed, n));
-    fed += n;
-    while (true) {
-      auto message = reader.next();
-      if (!message) {
-        return;
-      }
-      if (!*message) {
-        break;
-      }
-      spelt += encoded(**message);
-      if (spelt.size() > fed || stream.substr(0, spelt.size()) != spelt) {
-        __builtin_trap();
-      }
-    }
-  }
+  fuzz_support::check_stream(wire::Reader<Message>(), stream, piece,
+                             [](const Message& message) { return encoded(message); });
 }
 
 }  // namespace

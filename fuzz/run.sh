@@ -59,6 +59,8 @@ seed() { # NAME CORPUS
       cp "$seeds/striped_png/"* "$corpus/" ;;
     demo_wire_fuzz)
       cp "$seeds/demo_wire/"* "$corpus/" ;;
+    http_wire_fuzz)
+      cp "$seeds/http_wire/"* "$corpus/" ;;
     *)
       echo "fuzz/run.sh: no seeds for $name" >&2 ;;
   esac

@@ -1,7 +1,8 @@
 // libcurl's entry points, loaded into the process when the first HTTP client is made rather than by the
-// program's start: libcurl and the two dozen libraries it brings (TLS, compression, name lookup) cost
-// several milliseconds before main, and the program makes its client on a thread beside the window.
-// Loaded once and kept for the life of the process.
+// process's start: libcurl and the two dozen libraries it brings (TLS, compression, name lookup) cost
+// several milliseconds before main and about 9 MiB once a handshake has run. The program makes its clients
+// only in its HTTP worker (http_worker.hpp), so they never enter the program's own process; tests and
+// benchmarks make them directly. Loaded once and kept for the life of the process.
 #pragma once
 
 #include <curl/curl.h>

@@ -1,0 +1,48 @@
+// libFuzzer target for the wire to the HTTP worker: the first byte picks the direction (the program's
+// settings, requests and cancels, or the worker's answers) and a piece size, the rest is the stream, fed in
+// those pieces. Every message read, written again, gives back exactly the bytes it was read from
+// (fuzz/wire_stream_check.hpp).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz/wire_stream_check.hpp"
+#include "platform/http/http_wire.hpp"
+
+namespace {
+
+namespace wire = platform::http_wire;
+
+std::string encoded(const wire::FromWorker& message) { return wire::encode(message); }
+
+std::string encoded(const wire::ToWorker& message) {
+  const auto bytes = wire::encode(message);
+  if (!bytes) {
+    // A message that was read is within its bounds, so it can always be written.
+    __builtin_trap();
+  }
+  return *bytes;
+}
+
+template <class Message>
+void check(std::string_view stream, std::size_t piece) {
+  fuzz_support::check_stream(wire::Reader<Message>(), stream, piece,
+                             [](const Message& message) { return encoded(message); });
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) {
+    return 0;
+  }
+  const std::string_view stream(reinterpret_cast<const char*>(data + 1), size - 1);
+  const std::size_t piece = 1 + (data[0] >> 1) % 64;
+  if (data[0] & 1) {
+    check<wire::FromWorker>(stream, piece);
+  } else {
+    check<wire::ToWorker>(stream, piece);
+  }
+  return 0;
+}
