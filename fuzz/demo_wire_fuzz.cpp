@@ -34,15 +34,6 @@ void check(std::string_view stream, std::size_t piece) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) {
-    return 0;
-  }
-  const std::string_view stream(reinterpret_cast<const char*>(data + 1), size - 1);
-  const std::size_t piece = 1 + (data[0] >> 1) % 64;
-  if (data[0] & 1) {
-    check<wire::TunnelChange>(stream, piece);
-  } else {
-    check<wire::Answer>(stream, piece);
-  }
+  fuzz_support::check_input(data, size, check<wire::Answer>, check<wire::TunnelChange>);
   return 0;
 }

@@ -1,10 +1,12 @@
 // The check both wire fuzz targets make of a stream fed to a reader in pieces: every message read, written
 // again, gives back exactly the bytes it was read from, so the messages read so far always spell the
-// stream's first bytes; after a refusal nothing more is read. Traps when that fails.
+// stream's first bytes; after a refusal nothing more is read. Traps when that fails. The first byte of a
+// fuzz input picks the direction of the wire and the piece size; the rest is the stream.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -32,6 +34,22 @@ void check_stream(Reader reader, std::string_view stream, std::size_t piece, Enc
         __builtin_trap();
       }
     }
+  }
+}
+
+/// Runs `odd` when the input's first byte is odd and `even` otherwise, each as (stream, piece size from 1
+/// to 64) on the rest of the input.
+template <class Even, class Odd>
+void check_input(const std::uint8_t* data, std::size_t size, Even even, Odd odd) {
+  if (size == 0) {
+    return;
+  }
+  const std::string_view stream(reinterpret_cast<const char*>(data + 1), size - 1);
+  const std::size_t piece = 1 + (data[0] >> 1) % 64;
+  if (data[0] & 1) {
+    odd(stream, piece);
+  } else {
+    even(stream, piece);
   }
 }
 

@@ -11,7 +11,6 @@ namespace {
 
 using field_message::Frame;
 using field_message::Shape;
-using field_message::split;
 using field_message::with_fields;
 
 // Longer than any loopback URL of the services, far shorter than anything that is not one.
@@ -110,19 +109,7 @@ engine::Result<std::string> encode(const TunnelChange& change) {
 
 template <class Message>
 engine::Result<std::optional<Message>> Reader<Message>::next() {
-  const engine::Result<std::optional<Frame>> frame = split(buffer_, Direction<Message>::shapes);
-  if (!frame) {
-    return engine::failed(frame.error());
-  }
-  if (!*frame) {
-    return std::optional<Message>();
-  }
-  engine::Result<Message> message = Direction<Message>::read(**frame);
-  buffer_.erase(0, (*frame)->size);
-  if (!message) {
-    return engine::failed(message.error());
-  }
-  return std::optional<Message>(std::move(*message));
+  return field_message::take_next<Message>(buffer_, Direction<Message>::shapes, Direction<Message>::read);
 }
 
 template class Reader<Answer>;

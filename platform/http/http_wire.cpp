@@ -242,19 +242,7 @@ std::string encode(const FromWorker& message) {
 template <class Message>
 engine::Result<std::optional<Message>> Reader<Message>::next() {
   const auto shapes = Direction<Message>::shapes(max_text_);
-  const engine::Result<std::optional<Frame>> frame = field_message::split(buffer_, shapes);
-  if (!frame) {
-    return engine::failed(frame.error());
-  }
-  if (!*frame) {
-    return std::optional<Message>();
-  }
-  engine::Result<Message> message = Direction<Message>::read(**frame);
-  buffer_.erase(0, (*frame)->size);
-  if (!message) {
-    return engine::failed(message.error());
-  }
-  return std::optional<Message>(std::move(*message));
+  return field_message::take_next<Message>(buffer_, shapes, Direction<Message>::read);
 }
 
 template class Reader<ToWorker>;

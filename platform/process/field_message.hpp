@@ -13,6 +13,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "engine/core/result.hpp"
 
@@ -37,6 +38,26 @@ struct Frame {
 /// The first message in `bytes` when it is whole, nothing while it is not whole yet, or why the bytes are
 /// not a message of one of `shapes`.
 engine::Result<std::optional<Frame>> split(std::string_view bytes, std::span<const Shape> shapes);
+
+/// Takes the next whole message of `shapes` from the front of `buffer`, made a Message by `read` (a
+/// `const Frame&` to an engine::Result<Message>): nothing while it has not all arrived, or why the bytes are
+/// not such a message (the stream is then out of step).
+template <class Message, class Read>
+engine::Result<std::optional<Message>> take_next(std::string& buffer, std::span<const Shape> shapes, Read read) {
+  const engine::Result<std::optional<Frame>> frame = split(buffer, shapes);
+  if (!frame) {
+    return engine::failed(frame.error());
+  }
+  if (!*frame) {
+    return std::optional<Message>();
+  }
+  engine::Result<Message> message = read(**frame);
+  buffer.erase(0, (*frame)->size);
+  if (!message) {
+    return engine::failed(message.error());
+  }
+  return std::optional<Message>(std::move(*message));
+}
 
 /// The message of `shape` holding `fields` (as many as the shape has; their bounds are the caller's).
 std::string with_fields(const Shape& shape, std::span<const std::string_view> fields);

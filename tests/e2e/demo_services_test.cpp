@@ -77,14 +77,20 @@ bool StartedWith(pid_t pid, const std::string& variable) {
   return environment.find(std::string(1, '\0') + variable + "=") != std::string::npos;
 }
 
-/// The program's one services' process once it has started (the HTTP worker may run beside it).
-pid_t ServicesOf(e2e::Program& program) {
-  std::vector<pid_t> services;
+/// The program's children that were started with `variable` and have not ended.
+std::vector<pid_t> RunningChildrenMarked(e2e::Program& program, const std::string& variable) {
+  std::vector<pid_t> marked;
   for (const pid_t child : ChildrenOf(program.pid())) {
-    if (StartedWith(child, "VPNUI_DEMO_SERVICES_CHANNEL")) {
-      services.push_back(child);
+    if (StartedWith(child, variable) && StateOf(child).value_or('Z') != 'Z') {
+      marked.push_back(child);
     }
   }
+  return marked;
+}
+
+/// The program's one services' process once it has started (the HTTP worker may run beside it).
+pid_t ServicesOf(e2e::Program& program) {
+  const std::vector<pid_t> services = RunningChildrenMarked(program, "VPNUI_DEMO_SERVICES_CHANNEL");
   EXPECT_EQ(services.size(), 1u) << "one services' process";
   return services.empty() ? -1 : services.front();
 }
@@ -151,17 +157,6 @@ TEST(DemoServicesE2e, TheCatalogueComesFromTheServicesProcessAndTheLocationFollo
   EXPECT_TRUE(CityBecomes(s, "Frankfurt am Main")) << "home again once the tunnel has closed";
 }
 
-/// The program's HTTP workers that run now.
-std::vector<pid_t> WorkersOf(e2e::Program& program) {
-  std::vector<pid_t> workers;
-  for (const pid_t child : ChildrenOf(program.pid())) {
-    if (StartedWith(child, "VPNUI_HTTP_WORKER_CHANNEL") && StateOf(child).value_or('Z') != 'Z') {
-      workers.push_back(child);
-    }
-  }
-  return workers;
-}
-
 /// Whether the program's own process has mapped a library whose file name starts with `name`.
 bool Maps(e2e::Program& program, const std::string& name) {
   std::istringstream maps(ReadAll("/proc/" + std::to_string(program.pid()) + "/maps"));
@@ -175,7 +170,7 @@ bool Maps(e2e::Program& program, const std::string& name) {
 
 bool NoWorkerRuns(e2e::Program& program) {
   const auto deadline = std::chrono::steady_clock::now() + e2e::kDeadline;
-  while (!WorkersOf(program).empty()) {
+  while (!RunningChildrenMarked(program, "VPNUI_HTTP_WORKER_CHANNEL").empty()) {
     if (std::chrono::steady_clock::now() >= deadline) {
       return false;
     }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/core/log.hpp"
+#include "tests/support/drive_until.hpp"
 #include "tests/support/loopback_server.hpp"
 
 namespace {
@@ -30,20 +31,7 @@ using test_support::Answer;
 using test_support::LoopbackServer;
 using namespace std::chrono_literals;
 
-/// Polls, keeping the completions, until `condition` holds or the deadline has passed; curl connects,
-/// sends and reads only while it is driven.
-bool drive_until(HttpClient& client, std::vector<HttpClient::Completion>& done,
-                 const std::function<bool()>& condition, std::chrono::milliseconds deadline = 5000ms) {
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= end) {
-      return false;
-    }
-    client.poll(done);
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
+using test_support::drive_until;
 
 HttpRequest get(std::string url) {
   HttpRequest request;

@@ -156,21 +156,18 @@ TEST(HttpWire, MalformedBytesAreRefusedWithTheirReason) {
       {"done 1:1 1:0 4097:", "done: field 3: 4097 bytes, more than its bound of 4096"},
       {"request 1:7 3:get 1:u 0: 0:\n", "'request' is not a message here"},
   };
-  for (const Row& row : to_worker) {
+  const auto refuses = [](auto reader, const Row& row) {
     SCOPED_TRACE(row.bytes);
-    wire::WorkerReader reader;
     reader.feed(row.bytes);
     const auto got = reader.next();
     ASSERT_FALSE(got);
     EXPECT_EQ(got.error(), row.error);
+  };
+  for (const Row& row : to_worker) {
+    refuses(wire::WorkerReader(), row);
   }
   for (const Row& row : from_worker) {
-    SCOPED_TRACE(row.bytes);
-    wire::ProgramReader reader;
-    reader.feed(row.bytes);
-    const auto got = reader.next();
-    ASSERT_FALSE(got);
-    EXPECT_EQ(got.error(), row.error);
+    refuses(wire::ProgramReader(), row);
   }
 }
 

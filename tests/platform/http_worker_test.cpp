@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/drive_until.hpp"
 #include "tests/support/loopback_server.hpp"
 
 namespace {
@@ -43,18 +44,10 @@ WorkerHttpClient worker_client(CurlHttpSettings settings, std::chrono::milliseco
   return WorkerHttpClient(std::move(settings), linger, kWorkerArgs);
 }
 
-/// Polls, keeping the completions, until `condition` holds; false when the deadline passed first.
+/// Polls until `condition` holds; a worker starts in a few milliseconds, yet a loaded machine may take longer.
 bool poll_until(HttpClient& client, std::vector<HttpClient::Completion>& done, const std::function<bool()>& condition,
                 std::chrono::milliseconds deadline = 10'000ms) {
-  const auto end = std::chrono::steady_clock::now() + deadline;
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() >= end) {
-      return false;
-    }
-    client.poll(done);
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
+  return test_support::drive_until(client, done, condition, deadline);
 }
 
 std::vector<HttpClient::Completion> complete(HttpClient& client, std::size_t count) {
