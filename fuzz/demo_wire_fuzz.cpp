@@ -14,21 +14,10 @@ namespace {
 
 namespace wire = platform::demo_wire;
 
-std::string encoded(const wire::Answer& answer) { return wire::encode(answer); }
-
-std::string encoded(const wire::TunnelChange& change) {
-  const auto bytes = wire::encode(change);
-  if (!bytes) {
-    // A change that was read is within its bounds, so it can always be written.
-    __builtin_trap();
-  }
-  return *bytes;
-}
-
 template <class Message>
 void check(std::string_view stream, std::size_t piece) {
   fuzz_support::check_stream(wire::Reader<Message>(), stream, piece,
-                             [](const Message& message) { return encoded(message); });
+                             [](const Message& message) { return wire::encode(message); });
 }
 
 }  // namespace

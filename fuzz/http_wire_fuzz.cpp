@@ -14,21 +14,10 @@ namespace {
 
 namespace wire = platform::http_wire;
 
-std::string encoded(const wire::FromWorker& message) { return wire::encode(message); }
-
-std::string encoded(const wire::ToWorker& message) {
-  const auto bytes = wire::encode(message);
-  if (!bytes) {
-    // A message that was read is within its bounds, so it can always be written.
-    __builtin_trap();
-  }
-  return *bytes;
-}
-
 template <class Message>
 void check(std::string_view stream, std::size_t piece) {
   fuzz_support::check_stream(wire::Reader<Message>(), stream, piece,
-                             [](const Message& message) { return encoded(message); });
+                             [](const Message& message) { return wire::encode(message); });
 }
 
 }  // namespace

@@ -10,7 +10,19 @@
 #include <string>
 #include <string_view>
 
+#include "engine/core/result.hpp"
+
 namespace fuzz_support {
+
+/// The bytes a wire's writer gave for a message that was read.
+inline std::string written(std::string bytes) { return bytes; }
+/// The same from a writer that can refuse: a message that was read is within its bounds, so a refusal traps.
+inline std::string written(const engine::Result<std::string>& bytes) {
+  if (!bytes) {
+    __builtin_trap();
+  }
+  return *bytes;
+}
 
 /// Feeds `stream` to `reader` `piece` bytes at a time; `encoded(message)` writes a message read again.
 template <class Reader, class Encode>
@@ -29,7 +41,7 @@ void check_stream(Reader reader, std::string_view stream, std::size_t piece, Enc
       if (!*message) {
         break;
       }
-      spelt += encoded(**message);
+      spelt += written(encoded(**message));
       if (spelt.size() > fed || stream.substr(0, spelt.size()) != spelt) {
         __builtin_trap();
       }
